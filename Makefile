@@ -1,0 +1,37 @@
+# Entry points for people and CI. Each target configures what it needs on first use.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+CMAKE_FLAGS ?=
+
+.PHONY: all test test-plain test-sanitize fuzz run clean
+
+all: build/build.ninja
+	cmake --build build -j $(JOBS)
+
+build/build.ninja:
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build-sanitize/build.ninja:
+	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNEWSPERCH_SANITIZE=ON $(CMAKE_FLAGS)
+
+build-fuzz/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DNEWSPERCH_FUZZ=ON -DNEWSPERCH_TESTS=OFF $(CMAKE_FLAGS)
+
+# Every test in the ordinary build, the same tests under the sanitizers, then each fuzzer briefly.
+test: test-plain test-sanitize fuzz
+
+test-plain: build/build.ninja
+	cmake --build build -j $(JOBS)
+	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+test-sanitize: build-sanitize/build.ninja
+	cmake --build build-sanitize -j $(JOBS)
+	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+fuzz: build-fuzz/build.ninja
+	cmake --build build-fuzz -j $(JOBS)
+	sh cmake/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build build-sanitize build-fuzz

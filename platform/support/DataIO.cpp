@@ -1,0 +1,144 @@
+#include <DataIO.h>
+
+#include <cstdio>
+#include <cstring>
+
+BDataIO::~BDataIO() = default;
+
+ssize_t BDataIO::Read(void*, size_t)
+{
+	return B_NOT_ALLOWED;
+}
+
+ssize_t BDataIO::Write(const void*, size_t)
+{
+	return B_NOT_ALLOWED;
+}
+
+status_t BDataIO::ReadExactly(void* buffer, size_t size, size_t* bytesRead)
+{
+	size_t done = 0;
+	status_t status = B_OK;
+	while (done < size) {
+		ssize_t n = Read(static_cast<char*>(buffer) + done, size - done);
+		if (n < 0) {
+			status = static_cast<status_t>(n);
+			break;
+		}
+		if (n == 0) {
+			status = B_BAD_DATA;
+			break;
+		}
+		done += static_cast<size_t>(n);
+	}
+	if (bytesRead != nullptr)
+		*bytesRead = done;
+	return status;
+}
+
+status_t BDataIO::WriteExactly(const void* buffer, size_t size, size_t* bytesWritten)
+{
+	size_t done = 0;
+	status_t status = B_OK;
+	while (done < size) {
+		ssize_t n = Write(static_cast<const char*>(buffer) + done, size - done);
+		if (n < 0) {
+			status = static_cast<status_t>(n);
+			break;
+		}
+		if (n == 0) {
+			status = B_IO_ERROR;
+			break;
+		}
+		done += static_cast<size_t>(n);
+	}
+	if (bytesWritten != nullptr)
+		*bytesWritten = done;
+	return status;
+}
+
+ssize_t BPositionIO::Read(void* buffer, size_t size)
+{
+	off_t position = Position();
+	ssize_t n = ReadAt(position, buffer, size);
+	if (n > 0)
+		Seek(position + n, SEEK_SET);
+	return n;
+}
+
+ssize_t BPositionIO::Write(const void* buffer, size_t size)
+{
+	off_t position = Position();
+	ssize_t n = WriteAt(position, buffer, size);
+	if (n > 0)
+		Seek(position + n, SEEK_SET);
+	return n;
+}
+
+BMemoryIO::BMemoryIO(void* data, size_t length)
+	: fData(static_cast<char*>(data)), fLength(length), fReadOnly(false)
+{
+}
+
+// The platform's read-only stream keeps a const block; we never write through the pointer.
+BMemoryIO::BMemoryIO(const void* data, size_t length)
+	: fData(const_cast<char*>(static_cast<const char*>(data))), fLength(length), fReadOnly(true)
+{
+}
+
+BMemoryIO::~BMemoryIO() = default;
+
+ssize_t BMemoryIO::ReadAt(off_t position, void* buffer, size_t size)
+{
+	if (position < 0)
+		return B_BAD_VALUE;
+	if (static_cast<size_t>(position) >= fLength)
+		return 0;
+	size_t available = fLength - static_cast<size_t>(position);
+	size_t n = size < available ? size : available;
+	if (n > 0)
+		std::memcpy(buffer, fData + position, n);
+	return static_cast<ssize_t>(n);
+}
+
+ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
+{
+	if (fReadOnly)
+		return B_NOT_ALLOWED;
+	if (position < 0)
+		return B_BAD_VALUE;
+	if (static_cast<size_t>(position) >= fLength)
+		return 0;
+	size_t available = fLength - static_cast<size_t>(position);
+	size_t n = size < available ? size : available;
+	if (n > 0)
+		std::memcpy(fData + position, buffer, n);
+	return static_cast<ssize_t>(n);
+}
+
+off_t BMemoryIO::Seek(off_t position, uint32 seekMode)
+{
+	off_t base = 0;
+	switch (seekMode) {
+	case SEEK_SET:
+		base = 0;
+		break;
+	case SEEK_CUR:
+		base = fPosition;
+		break;
+	case SEEK_END:
+		base = static_cast<off_t>(fLength);
+		break;
+	default:
+		return B_BAD_VALUE;
+	}
+	if (base + position < 0)
+		return B_BAD_VALUE;
+	fPosition = base + position;
+	return fPosition;
+}
+
+off_t BMemoryIO::Position() const
+{
+	return fPosition;
+}
