@@ -1,0 +1,224 @@
+#include <NetEndpoint.h>
+#include <NetTesting.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(10);
+
+// A listening socket on an ephemeral loopback port; the peer side of every test.
+class Listener {
+public:
+	explicit Listener(int family = AF_INET)
+	{
+		fSocket = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (fSocket < 0)
+			return;
+		sockaddr_storage address{};
+		socklen_t length;
+		if (family == AF_INET6) {
+			auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+			v6->sin6_family = AF_INET6;
+			v6->sin6_addr = in6addr_loopback;
+			length = sizeof(*v6);
+		} else {
+			auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+			v4->sin_family = AF_INET;
+			v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			length = sizeof(*v4);
+		}
+		if (bind(fSocket, reinterpret_cast<sockaddr*>(&address), length) < 0 || listen(fSocket, 4) < 0) {
+			close(fSocket);
+			fSocket = -1;
+			return;
+		}
+		getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length);
+		fPort = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+		                                 : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+	}
+	~Listener()
+	{
+		if (fSocket >= 0)
+			close(fSocket);
+	}
+	Listener(const Listener&) = delete;
+	Listener& operator=(const Listener&) = delete;
+
+	bool IsOpen() const { return fSocket >= 0; }
+	int Port() const { return fPort; }
+
+	// The next connection, or -1 when none came within the deadline.
+	int Accept()
+	{
+		pollfd entry{fSocket, POLLIN, 0};
+		if (poll(&entry, 1, 10000) != 1)
+			return -1;
+		return accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
+	}
+
+private:
+	int fSocket = -1;
+	int fPort = 0;
+};
+
+// A port on which nothing listens: bound once, then released.
+int ClosedPort()
+{
+	Listener listener;
+	return listener.Port();
+}
+
+// Reads until `size` bytes have come, the peer closes or nothing comes for the deadline.
+std::string ReadBytes(int fd, size_t size)
+{
+	std::string bytes;
+	char buffer[65536];
+	while (bytes.size() < size) {
+		pollfd entry{fd, POLLIN, 0};
+		if (poll(&entry, 1, 10000) != 1)
+			break;
+		ssize_t count = read(fd, buffer, std::min(sizeof(buffer), size - bytes.size()));
+		if (count <= 0)
+			break;
+		bytes.append(buffer, count);
+	}
+	return bytes;
+}
+
+TEST(NetEndpoint, SendsEverythingAndReceivesUntilThePeerCloses)
+{
+	Listener listener;
+	ASSERT_TRUE(listener.IsOpen());
+	// Far more than the socket buffers hold, so that single writes are partial.
+	std::string payload(4 * 1024 * 1024, '\0');
+	for (size_t i = 0; i < payload.size(); i++)
+		payload[i] = static_cast<char>(i * 7);
+
+	auto peer = std::async(std::launch::async, [&] {
+		int fd = listener.Accept();
+		if (fd < 0)
+			return std::string();
+		std::string got = ReadBytes(fd, payload.size());
+		write(fd, "pong", 4);
+		close(fd);
+		return got;
+	});
+
+	BNetEndpoint endpoint;
+	ASSERT_EQ(endpoint.InitCheck(), B_OK);
+	ASSERT_EQ(endpoint.Connect("127.0.0.1", listener.Port()), B_OK);
+	EXPECT_EQ(endpoint.Send(payload.data(), payload.size()), static_cast<ssize_t>(payload.size()));
+	ASSERT_EQ(peer.wait_for(kDeadline), std::future_status::ready);
+	EXPECT_TRUE(peer.get() == payload) << "every byte arrives, in order";
+
+	char buffer[16];
+	endpoint.SetTimeout(5000000);
+	EXPECT_EQ(endpoint.Receive(buffer, sizeof(buffer)), 4);
+	EXPECT_EQ(std::string(buffer, 4), "pong");
+	EXPECT_EQ(endpoint.Receive(buffer, sizeof(buffer)), 0) << "the peer has closed";
+}
+
+TEST(NetEndpoint, ConnectsOverIPv6AndThroughARedirect)
+{
+	Listener v4;
+	ASSERT_TRUE(v4.IsOpen());
+	struct Case {
+		const char* what;
+		const char* host;
+		int port;
+		Listener* listener;
+	};
+	Listener v6(AF_INET6);
+	// The redirect stands for a name that no resolver knows and a port the test cannot bind.
+	NetRedirect redirect("feed.newsperch.invalid", 80, "127.0.0.1", v4.Port());
+	std::vector<Case> cases = {
+	        {"a numeric IPv4 address", "127.0.0.1", v4.Port(), &v4},
+	        {"a name", "localhost", v4.Port(), &v4},
+	        {"a redirected name and port", "feed.newsperch.invalid", 80, &v4},
+	};
+	if (v6.IsOpen())
+		cases.push_back({"a numeric IPv6 address", "::1", v6.Port(), &v6});
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto peer = std::async(std::launch::async, [&] {
+			int fd = c.listener->Accept();
+			std::string got = fd < 0 ? std::string() : ReadBytes(fd, 5);
+			if (fd >= 0)
+				close(fd);
+			return got;
+		});
+		BNetEndpoint endpoint;
+		EXPECT_EQ(endpoint.Connect(c.host, c.port), B_OK);
+		EXPECT_EQ(endpoint.Send("hello", 5), 5);
+		ASSERT_EQ(peer.wait_for(kDeadline), std::future_status::ready);
+		EXPECT_EQ(peer.get(), "hello");
+	}
+}
+
+TEST(NetEndpoint, FailedConnectsReportTheirCause)
+{
+	struct Case {
+		const char* host;
+		int port;
+		status_t want;
+	};
+	const Case cases[] = {
+	        {"127.0.0.1", ClosedPort(), B_ERROR}, {nullptr, 80, B_BAD_VALUE},        {"", 80, B_BAD_VALUE},
+	        {"127.0.0.1", 0, B_BAD_VALUE},        {"127.0.0.1", 65536, B_BAD_VALUE},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << (c.host ? c.host : "(null)") << ":" << c.port);
+		BNetEndpoint endpoint;
+		EXPECT_EQ(endpoint.Connect(c.host, c.port), c.want);
+		EXPECT_FALSE(endpoint.IsConnected());
+		EXPECT_EQ(endpoint.Send("x", 1), B_NO_INIT);
+		char byte;
+		EXPECT_EQ(endpoint.Receive(&byte, 1), B_NO_INIT);
+	}
+	BNetEndpoint raw(SOCK_RAW);
+	EXPECT_EQ(raw.InitCheck(), B_BAD_VALUE);
+	EXPECT_EQ(raw.Connect("127.0.0.1", 80), B_NO_INIT);
+}
+
+TEST(NetEndpoint, ReceiveTimeoutAndSendToAPeerThatHasGone)
+{
+	Listener listener;
+	ASSERT_TRUE(listener.IsOpen());
+	BNetEndpoint endpoint;
+	ASSERT_EQ(endpoint.Connect("127.0.0.1", listener.Port()), B_OK);
+	int fd = listener.Accept();
+	ASSERT_GE(fd, 0);
+
+	// A silent peer: the wait and the receive give up instead of blocking.
+	char buffer[8];
+	EXPECT_EQ(endpoint.WaitForReadable(20000), B_TIMED_OUT);
+	endpoint.SetTimeout(20000);
+	EXPECT_EQ(endpoint.Receive(buffer, sizeof(buffer)), B_TIMED_OUT);
+
+	// Once the peer has gone, sends fail with an error, never with a signal that ends the process.
+	close(fd);
+	EXPECT_EQ(endpoint.WaitForReadable(5000000), B_OK) << "a close makes the endpoint readable";
+	std::string block(65536, 'x');
+	ssize_t result = 0;
+	for (int i = 0; i < 100 && result >= 0; i++)
+		result = endpoint.Send(block.data(), block.size());
+	EXPECT_EQ(result, B_IO_ERROR);
+
+	endpoint.Close();
+	endpoint.Close();
+	EXPECT_EQ(endpoint.WaitForReadable(0), B_NO_INIT);
+}
+
+} // namespace
