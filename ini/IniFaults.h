@@ -1,0 +1,25 @@
+// Points at which a test build of the engine can be made to fail. Built with
+// NEWSPERCH_INI_FAULTS, the engine asks IniFaults::Fail before each allocation, before making a
+// temporary file and before each step of output, and a test supplies that function; in the
+// ordinary build every check is a constant false and compiles away.
+#pragma once
+
+namespace IniFaults {
+
+enum class Point {
+	Allocation,
+	TemporaryFile,
+	// A write, flush, sync, close or rename of Store.
+	Output,
+};
+
+#ifdef NEWSPERCH_INI_FAULTS
+bool Fail(Point point);
+#else
+constexpr bool Fail(Point)
+{
+	return false;
+}
+#endif
+
+} // namespace IniFaults
