@@ -1,0 +1,14 @@
+// Named system sound events. A program registers the events it plays; playing one hands its
+// name to the sound sink that the host process installed (BeepSink.h). Without a sink, playing
+// succeeds silently.
+#pragma once
+
+#include <SupportDefs.h>
+
+// Registers the event `name` (a non-empty text) once; registering it again changes nothing.
+// B_BAD_VALUE for a null or empty name. `flags` is kept for the platform's sake and unused.
+status_t add_system_beep_event(const char* name, uint32 flags = 0);
+
+// Plays the event `eventName`, registered or not (the sink decides what an unknown event
+// sounds like). B_BAD_VALUE for a null name.
+status_t system_beep(const char* eventName);

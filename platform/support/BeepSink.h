@@ -1,0 +1,17 @@
+// For host processes: where system_beep delivers its events, and which events are registered.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Called with the event name, on the thread that called system_beep, without any lock held,
+// so a sink may call back into the beep functions.
+typedef std::function<void(const char* eventName)> beep_sink;
+
+// Installs `sink` for the whole process, replacing the previous one; an empty function removes
+// it. Returns the previous sink, so that a test can put it back.
+beep_sink set_system_beep_sink(beep_sink sink);
+
+// The registered events, in the order of their first registration.
+std::vector<std::string> system_beep_events();
