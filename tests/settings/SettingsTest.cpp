@@ -1,0 +1,317 @@
+#include <Settings.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kDefaultsText[] = "[Newsperch]\n"
+                                 "PollInterval=600\n"
+                                 "ProxyPort=80\n"
+                                 "ProxyServer=\n"
+                                 "ProxyAuth=\n"
+                                 "\n";
+
+struct Values {
+	std::string server;
+	std::string auth;
+	uint32 port;
+	uint32 poll;
+
+	bool operator==(const Values&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Values& v)
+{
+	return out << "{\"" << v.server << "\", \"" << v.auth << "\", " << v.port << ", " << v.poll << "}";
+}
+
+Values Load()
+{
+	BString server("unset"), auth("unset");
+	uint32 port = 1234567, poll = 7654321;
+	LoadSettings(&server, &auth, &port, &poll);
+	return {server.String(), auth.String(), port, poll};
+}
+
+void Save(const Values& v)
+{
+	SaveSettings(v.server.c_str(), v.auth.c_str(), v.port, v.poll);
+}
+
+// Every test gets a settings folder of its own; the user's real one is never touched.
+class SettingsTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (const char* value = getenv("XDG_CONFIG_HOME"))
+			fSavedConfigHome = value;
+		std::string pattern = (fs::temp_directory_path() / "settings_test.XXXXXX").string();
+		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+		fFolder = pattern;
+		fPath = fFolder + "/Tarnwick";
+		setenv("XDG_CONFIG_HOME", fFolder.c_str(), 1);
+	}
+	void TearDown() override
+	{
+		if (fSavedConfigHome)
+			setenv("XDG_CONFIG_HOME", fSavedConfigHome->c_str(), 1);
+		else
+			unsetenv("XDG_CONFIG_HOME");
+		fs::remove_all(fFolder);
+	}
+
+	void WriteFile(const std::string& text, mode_t mode = 0600)
+	{
+		fs::remove(fPath);
+		std::ofstream(fPath, std::ios::binary) << text;
+		ASSERT_EQ(chmod(fPath.c_str(), mode), 0);
+	}
+	std::string ReadFile(const std::string& path) const
+	{
+		std::ifstream in(path, std::ios::binary);
+		std::ostringstream text;
+		text << in.rdbuf();
+		return text.str();
+	}
+	std::string ReadFile() const { return ReadFile(fPath); }
+	mode_t Mode(const std::string& path) const
+	{
+		struct stat info;
+		EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+		return info.st_mode & 07777;
+	}
+
+	std::optional<std::string> fSavedConfigHome;
+	std::string fFolder;
+	std::string fPath;
+};
+
+TEST_F(SettingsTest, LoadsStoredValuesOrDefaults)
+{
+	struct Case {
+		const char* name;
+		std::optional<std::string> file;
+		Values want;
+	} cases[] = {
+	        {"no file", std::nullopt, {"", "", 80, 600}},
+	        {"empty file", "", {"", "", 80, 600}},
+	        {"other section only", "[Other]\nPollInterval=5\nProxyServer=x\n", {"", "", 80, 600}},
+	        {"section name is case-sensitive", "[newsperch]\nPollInterval=5\n", {"", "", 80, 600}},
+	        {"key names are case-sensitive", "[Newsperch]\npollinterval=5\nProxyport=8\n", {"", "", 80, 600}},
+	        {"all four",
+	         "[Newsperch]\nPollInterval=300\nProxyPort=3128\nProxyServer=proxy.example\nProxyAuth=user:pw\n",
+	         {"proxy.example", "user:pw", 3128, 300}},
+	        {"some keys missing", "[Newsperch]\nProxyPort=8080\nProxyAuth=u:p\n", {"", "u:p", 8080, 600}},
+	        {"number not parsed", "[Newsperch]\nPollInterval=abc\nProxyPort=x1\n", {"", "", 80, 600}},
+	        {"number then text", "[Newsperch]\nPollInterval=42x\n", {"", "", 80, 42}},
+	        {"zero", "[Newsperch]\nPollInterval=0\nProxyPort=0\n", {"", "", 0, 0}},
+	        {"negative as unsigned pattern",
+	         "[Newsperch]\nProxyPort=-1\nPollInterval=-600\n",
+	         {"", "", 4294967295u, 4294966696u}},
+	        {"no range check", "[Newsperch]\nPollInterval=70000\n", {"", "", 80, 70000}},
+	        {"comment cuts a text",
+	         "[Newsperch]\nProxyAuth=user:pa ss;word\nProxyServer=  host  \n",
+	         {"host", "user:pa ss", 80, 600}},
+	        {"empty value is no value", "[Newsperch]\nProxyServer=\nPollInterval=\n", {"", "", 80, 600}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fs::remove(fPath);
+		if (c.file)
+			WriteFile(*c.file);
+		EXPECT_EQ(Load(), c.want);
+	}
+}
+
+TEST_F(SettingsTest, NullPlacesAreNotTouched)
+{
+	WriteFile("[Newsperch]\nPollInterval=300\nProxyPort=3128\nProxyServer=s\nProxyAuth=a\n");
+	BString server("mine"), auth("mine");
+	uint32 port = 1, poll = 2;
+	LoadSettings(nullptr, nullptr, nullptr, &poll);
+	EXPECT_EQ(poll, 300u);
+	LoadSettings(&server, nullptr, &port, nullptr);
+	EXPECT_STREQ(server.String(), "s");
+	EXPECT_EQ(port, 3128u);
+	EXPECT_STREQ(auth.String(), "mine");
+	LoadSettings(nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(SettingsTest, SaveWritesTheSettingsSection)
+{
+	struct Case {
+		const char* name;
+		std::optional<std::string> before;
+		Values saved;
+		std::string after;
+	} cases[] = {
+	        {"defaults into a missing file", std::nullopt, {"", "", 80, 600}, kDefaultsText},
+	        {"numbers out of range into a missing file",
+	         std::nullopt,
+	         {"s", "a", 70000, 0},
+	         "[Newsperch]\nProxyServer=s\nProxyAuth=a\n\n"},
+	        {"range limits",
+	         std::nullopt,
+	         {"s", "a", 65535, 1},
+	         "[Newsperch]\nPollInterval=1\nProxyPort=65535\nProxyServer=s\nProxyAuth=a\n\n"},
+	        {"numbers out of range keep stored ones",
+	         kDefaultsText,
+	         {"p.example", "u:p", 0, 65536},
+	         "[Newsperch]\nPollInterval=600\nProxyPort=80\nProxyServer=p.example\nProxyAuth=u:p\n\n"},
+	        {"empty texts replace stored ones",
+	         "[Newsperch]\nPollInterval=5\nProxyPort=6\nProxyServer=old\nProxyAuth=old\n",
+	         {"", "", 0, 0},
+	         "[Newsperch]\nPollInterval=5\nProxyPort=6\nProxyServer=\nProxyAuth=\n\n"},
+	        {"credentials with a comment sign are saved whole",
+	         std::nullopt,
+	         {"h", "user:pa;ss", 0, 0},
+	         "[Newsperch]\nProxyServer=h\nProxyAuth=user:pa;ss\n\n"},
+	        {"other sections and keys keep their places",
+	         "; comment\n[A]\nx=1\n\n[Newsperch]\nProxyAuth=old\nExtra=e\nPollInterval=300\n\n[B]\ny=2\n",
+	         {"s", "a", 8080, 0},
+	         "[A]\nx=1\n\n[Newsperch]\nProxyAuth=a\nExtra=e\nPollInterval=300\nProxyPort=8080\nProxyServer="
+	         "s\n\n"
+	         "[B]\ny=2\n\n"},
+	        {"settings section appended after the others",
+	         "[A]\nx=1\n",
+	         {"", "", 80, 600},
+	         std::string("[A]\nx=1\n\n") + kDefaultsText},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fs::remove(fPath);
+		if (c.before)
+			WriteFile(*c.before);
+		Save(c.saved);
+		EXPECT_EQ(ReadFile(), c.after);
+	}
+}
+
+TEST_F(SettingsTest, SavedValuesLoadBack)
+{
+	struct Case {
+		Values saved;
+		Values loaded;
+	} cases[] = {
+	        {{"proxy.example", "user:secret", 3128, 300}, {"proxy.example", "user:secret", 3128, 300}},
+	        {{"", "", 0, 0}, {"", "", 3128, 300}},
+	        {{"p", "user:pa;ss", 70000, 65535}, {"p", "user:pa", 3128, 65535}},
+	        {{" spaced ", "a b ", 1, 1}, {"spaced", "a b", 1, 1}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.saved);
+		Save(c.saved);
+		EXPECT_EQ(Load(), c.loaded);
+	}
+}
+
+TEST_F(SettingsTest, SavedFileIsPrivateToItsOwner)
+{
+	struct Case {
+		const char* name;
+		std::optional<mode_t> before;
+	} cases[] = {
+	        {"missing file", std::nullopt},    {"world-readable file", 0644}, {"world-writable file", 0666},
+	        {"read-only for its owner", 0400}, {"executable", 0700},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fs::remove(fPath);
+		if (c.before)
+			WriteFile("[Newsperch]\nProxyAuth=old:pw\n", *c.before);
+		Save({"h", "user:pw", 80, 600});
+		EXPECT_EQ(Mode(fPath), 0600u);
+		EXPECT_EQ(Load().auth, "user:pw");
+	}
+}
+
+TEST_F(SettingsTest, FolderAtThePathIsLeftAlone)
+{
+	ASSERT_TRUE(fs::create_directory(fPath));
+	ASSERT_EQ(chmod(fPath.c_str(), 0755), 0);
+	EXPECT_EQ(Load(), (Values{"", "", 80, 600}));
+	Save({"h", "user:pw", 3128, 300});
+	EXPECT_TRUE(fs::is_directory(fPath));
+	EXPECT_EQ(Mode(fPath), 0755u);
+	EXPECT_TRUE(fs::is_empty(fPath));
+	EXPECT_EQ(Load(), (Values{"", "", 80, 600}));
+}
+
+TEST_F(SettingsTest, SaveCreatesNoFolder)
+{
+	const std::string missing = fFolder + "/missing";
+	setenv("XDG_CONFIG_HOME", missing.c_str(), 1);
+	Save({"h", "user:pw", 3128, 300});
+	EXPECT_FALSE(fs::exists(missing));
+	EXPECT_EQ(Load(), (Values{"", "", 80, 600}));
+}
+
+TEST_F(SettingsTest, LinksAreFollowedOnlyToAnExistingFile)
+{
+	// A link to a file: the file behind it is rewritten and made private; the link stays.
+	const std::string target = fFolder + "/real";
+	std::ofstream(target) << "[Other]\nk=v\n";
+	ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+	fs::create_symlink(target, fPath);
+	Save({"h", "user:pw", 3128, 300});
+	EXPECT_TRUE(fs::is_symlink(fPath));
+	EXPECT_EQ(Mode(target), 0600u);
+	EXPECT_EQ(ReadFile(target), "[Other]\nk=v\n\n[Newsperch]\nPollInterval=300\nProxyPort=3128\n"
+	                            "ProxyServer=h\nProxyAuth=user:pw\n\n");
+
+	// A dangling link: nothing is created behind it and nothing is stored.
+	fs::remove(fPath);
+	const std::string nowhere = fFolder + "/nowhere";
+	fs::create_symlink(nowhere, fPath);
+	Save({"h", "user:pw", 3128, 300});
+	EXPECT_TRUE(fs::is_symlink(fPath));
+	EXPECT_FALSE(fs::exists(nowhere));
+}
+
+// A save replaces the file whole, so a load on another thread meanwhile reads the old settings or
+// the new ones, never a cut file that would give defaults.
+TEST_F(SettingsTest, LoadDuringSaveSeesOldOrNewValues)
+{
+	const Values first{"first.example", "one:pw", 3128, 300};
+	const Values second{"second.example", "two:pw", 8080, 900};
+	Save(first);
+
+	using Clock = std::chrono::steady_clock;
+	const auto deadline = Clock::now() + std::chrono::seconds(5);
+	constexpr int kSaves = 400;
+	std::atomic<bool> saving{true};
+	std::atomic<int> loads{0}, torn{0};
+
+	std::thread loader([&] {
+		while (saving.load() && Clock::now() < deadline) {
+			Values got = Load();
+			if (!(got == first) && !(got == second))
+				torn++;
+			loads++;
+		}
+	});
+	for (int i = 0; i < kSaves && Clock::now() < deadline; i++)
+		Save(i % 2 == 0 ? second : first);
+	saving = false;
+	loader.join();
+
+	EXPECT_GT(loads.load(), 0);
+	EXPECT_EQ(torn.load(), 0) << "of " << loads.load() << " loads";
+}
+
+} // namespace
