@@ -106,7 +106,7 @@ status_t FindDirectory(directory_which which, char* path, int32 length, bool cre
 	}
 	// The root folder itself loses its only "/" above.
 	if (folder.empty())
-		folder = "/";
+		folder.push_back('/');
 
 	if (folder.size() + 1 > static_cast<size_t>(length))
 		return B_BAD_VALUE;
