@@ -349,20 +349,23 @@ bool WriteInPlace(const IniFile& document, const char* path)
 	return WriteAndClose(document, file);
 }
 
-// Makes the rename itself durable. A failure here leaves a complete file under one of the two
-// names, so it is not reported.
-void SyncDirectory(const char* target)
+// The folder that holds target, as a path of its own.
+TextPtr FolderOf(const char* target)
 {
 	const size_t length = DirectoryLength(target);
-	char* directory = static_cast<char*>(AllocateBlock(length + 2));
-	if (directory == nullptr)
-		return;
 	if (length == 0)
-		std::strcpy(directory, ".");
-	else
-		std::snprintf(directory, length + 1, "%s", target);
-	const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	std::free(directory);
+		return TextPtr(DuplicateText("."));
+	TextPtr folder(NewText(length));
+	std::memcpy(folder.get(), target, length);
+	folder.get()[length] = '\0';
+	return folder;
+}
+
+// Makes the rename itself durable. A failure here leaves a complete file under one of the two
+// names, so it is not reported.
+void SyncFolder(const char* folder)
+{
+	const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
 		return;
 	fsync(fd);
@@ -380,8 +383,11 @@ bool StoreText(const IniFile& document, const char* path)
 	if (exists && !S_ISREG(info.st_mode))
 		return WriteInPlace(document, target.get());
 
+	// Everything is allocated before the first file is touched, so that running out of memory
+	// leaves no temporary behind.
 	const size_t room = std::strlen(target.get()) + 16;
 	TextPtr temporary(NewText(room));
+	TextPtr folder = FolderOf(target.get());
 	const int fd = CreateTemporary(target.get(), temporary.get(), room);
 	if (fd < 0) {
 		// Only a folder that takes no new entries justifies the unsafe way; a full disk must
@@ -406,7 +412,7 @@ bool StoreText(const IniFile& document, const char* path)
 		unlink(temporary.get());
 		return false;
 	}
-	SyncDirectory(target.get());
+	SyncFolder(folder.get());
 	return true;
 }
 

@@ -1,0 +1,39 @@
+#include "FaultInjection.h"
+
+namespace {
+
+struct Armed {
+	bool active = false;
+	IniFaults::Point point = IniFaults::Point::Allocation;
+	int remaining = 0;
+	bool fired = false;
+};
+
+thread_local Armed armed;
+
+} // namespace
+
+bool IniFaults::Fail(Point point)
+{
+	if (!armed.active || armed.point != point || armed.fired)
+		return false;
+	if (--armed.remaining > 0)
+		return false;
+	armed.fired = true;
+	return true;
+}
+
+ScopedFault::ScopedFault(IniFaults::Point point, int n)
+{
+	armed = Armed{true, point, n, false};
+}
+
+ScopedFault::~ScopedFault()
+{
+	armed = Armed{};
+}
+
+bool ScopedFault::Fired() const
+{
+	return armed.fired;
+}

@@ -1,0 +1,91 @@
+// A store whose output fails at any step leaves the old file as it was; where no temporary
+// file can be made beside it, the file is rewritten in place.
+#include "FaultSweep.h"
+#include "IniTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct stat StatOf(const std::string& path)
+{
+	struct stat info {};
+	EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+	return info;
+}
+
+IniFile Document()
+{
+	IniFile document;
+	document.WriteString("Newsperch", "ProxyServer", "proxy.example");
+	document.WriteInt("Newsperch", "ProxyPort", 8080);
+	document.AddSection("Empty");
+	return document;
+}
+
+const char* kStored = "[Newsperch]\nProxyServer=proxy.example\nProxyPort=8080\n\n[Empty]\n\n";
+
+TEST(StoreFailure, AnyFailedOutputStepKeepsTheOldFile)
+{
+	TempDir folder;
+	const std::string path = folder.File("settings");
+	const std::string old = "[Newsperch]\nProxyAuth=user:secret\n\n";
+	IniFile document = Document();
+	int n = 1;
+	for (; n <= kMaxSweep; n++) {
+		SCOPED_TRACE(n);
+		WriteFile(path, old);
+		ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+		bool stored = false;
+		bool fired = false;
+		{
+			ScopedFault fault(IniFaults::Point::Output, n);
+			// Both ways of reporting, in turn.
+			if (n % 2 == 0)
+				stored = document.Store(path.c_str(), false);
+			else
+				try {
+					stored = document.Store(path.c_str(), true);
+				} catch (const IniFile::EFileError&) {
+				}
+			fired = fault.Fired();
+		}
+		if (!fired) {
+			EXPECT_TRUE(stored);
+			break;
+		}
+		EXPECT_FALSE(stored);
+		EXPECT_EQ(ReadFile(path), old);
+		EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+		EXPECT_EQ(folder.Listing(), "settings");
+	}
+	// Sixteen writes, then the flush, the sync, the close and the rename.
+	EXPECT_EQ(n, 16 + 4 + 1);
+	EXPECT_EQ(ReadFile(path), kStored);
+	EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+}
+
+TEST(StoreFailure, WithoutATemporaryTheFileIsRewrittenInPlace)
+{
+	TempDir folder;
+	const std::string path = folder.File("settings");
+	WriteFile(path, "old text that is longer than what replaces it, all of it to be cut away");
+	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+	const ino_t inode = StatOf(path).st_ino;
+	IniFile document = Document();
+	{
+		ScopedFault fault(IniFaults::Point::TemporaryFile, 1);
+		EXPECT_TRUE(document.Store(path.c_str(), true));
+		EXPECT_TRUE(fault.Fired());
+	}
+	EXPECT_EQ(ReadFile(path), kStored);
+	EXPECT_EQ(StatOf(path).st_ino, inode);
+	EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+	EXPECT_EQ(folder.Listing(), "settings");
+}
+
+} // namespace
