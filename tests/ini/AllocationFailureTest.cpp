@@ -71,17 +71,15 @@ TEST(AllocationFailure, ReadLine)
 		SCOPED_TRACE(n);
 		std::rewind(file);
 		char* read = nullptr;
-		if (!FailsAtAllocation(n, [&] { document.ReadLine(file, &read); }))
+		if (!FailsAtAllocation(n, [&] { document.ReadLine(file, &read); })) {
+			EXPECT_EQ(read, line);
+			std::free(read);
 			break;
+		}
 		EXPECT_EQ(read, nullptr);
 	}
 	// One allocation and three growths.
 	EXPECT_EQ(n, 5);
-	std::rewind(file);
-	char* read = nullptr;
-	document.ReadLine(file, &read);
-	EXPECT_EQ(read, line);
-	std::free(read);
 	std::fclose(file);
 }
 
