@@ -1,0 +1,575 @@
+#include "FeedCheck.h"
+#include "FeedRequest.h"
+#include "SiteConstants.h"
+
+#include <AppDefs.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <NetEndpoint.h>
+#include <NetTesting.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kDeadline = 20s;
+
+// ---- The peer: a loopback stand-in for the site's server or the HTTP proxy ----
+
+struct Piece {
+	std::chrono::milliseconds pauseBefore;
+	std::string bytes;
+};
+
+struct Script {
+	// Close each connection as soon as it is accepted, reading nothing.
+	bool closeAtOnce = false;
+	// Sent after the request has come; the connection closes after the last piece.
+	std::vector<Piece> pieces;
+	// Answer no connection before this many requests have come, so that checks overlap.
+	size_t holdUntilRequests = 1;
+};
+
+class PeerStandIn {
+public:
+	explicit PeerStandIn(Script script) : fScript(std::move(script))
+	{
+		fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t length = sizeof(address);
+		if (fListener < 0 || bind(fListener, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
+		    listen(fListener, 8) < 0 ||
+		    getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) < 0)
+			return;
+		fPort = ntohs(address.sin_port);
+		fAcceptor = std::thread([this] { Serve(); });
+	}
+
+	~PeerStandIn()
+	{
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			fStopping = true;
+		}
+		fChanged.notify_all();
+		if (fAcceptor.joinable())
+			fAcceptor.join();
+		for (std::thread& connection : fConnections)
+			connection.join();
+		if (fListener >= 0)
+			close(fListener);
+	}
+
+	PeerStandIn(const PeerStandIn&) = delete;
+	PeerStandIn& operator=(const PeerStandIn&) = delete;
+
+	int Port() const { return fPort; }
+
+	std::vector<std::string> Requests()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return fRequests;
+	}
+
+private:
+	void Serve()
+	{
+		for (;;) {
+			{
+				std::lock_guard<std::mutex> guard(fLock);
+				if (fStopping)
+					return;
+			}
+			pollfd entry{fListener, POLLIN, 0};
+			if (poll(&entry, 1, 20) != 1)
+				continue;
+			int fd = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
+			if (fd >= 0)
+				fConnections.emplace_back([this, fd] { Answer(fd); });
+		}
+	}
+
+	void Answer(int fd)
+	{
+		if (fScript.closeAtOnce) {
+			close(fd);
+			return;
+		}
+		std::string request = ReadRequest(fd);
+		std::unique_lock<std::mutex> guard(fLock);
+		fRequests.push_back(request);
+		fChanged.notify_all();
+		fChanged.wait_for(guard, kDeadline,
+		                  [&] { return fStopping || fRequests.size() >= fScript.holdUntilRequests; });
+		for (const Piece& piece : fScript.pieces) {
+			if (fChanged.wait_for(guard, piece.pauseBefore, [&] { return fStopping; }))
+				break;
+			guard.unlock();
+			SendAll(fd, piece.bytes);
+			guard.lock();
+		}
+		close(fd);
+	}
+
+	// Up to the empty line that ends a request, or what came before the peer stopped sending.
+	static std::string ReadRequest(int fd)
+	{
+		std::string request;
+		auto deadline = std::chrono::steady_clock::now() + 5s;
+		while (request.find("\n\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+			pollfd entry{fd, POLLIN, 0};
+			if (poll(&entry, 1, 100) != 1)
+				continue;
+			char buffer[1024];
+			ssize_t count = read(fd, buffer, sizeof(buffer));
+			if (count <= 0)
+				break;
+			request.append(buffer, count);
+		}
+		return request;
+	}
+
+	static void SendAll(int fd, const std::string& bytes)
+	{
+		size_t sent = 0;
+		while (sent < bytes.size()) {
+			ssize_t count = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+			if (count <= 0)
+				return;
+			sent += count;
+		}
+	}
+
+	// Constant after construction.
+	const Script fScript;
+	int fListener = -1;
+	int fPort = 0;
+	std::thread fAcceptor;
+	// Touched by the acceptor thread only, until the destructor has joined it.
+	std::vector<std::thread> fConnections;
+
+	// Guarded by fLock.
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::vector<std::string> fRequests;
+	bool fStopping = false;
+};
+
+// A port on which nothing listens.
+int ClosedPort()
+{
+	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof(address);
+	bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+	getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+	close(fd);
+	return ntohs(address.sin_port);
+}
+
+// ---- The view: a handler in a running looper that records the item notifications ----
+
+struct Delivered {
+	std::string name;
+	std::string url;
+	bool operator==(const Delivered&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Delivered& item)
+{
+	return out << "{" << testing::PrintToString(item.name) << ", " << testing::PrintToString(item.url) << "}";
+}
+
+enum class Leaving { Never, RemoveHandler, QuitLooper };
+
+class RecordingView : public BHandler {
+public:
+	RecordingView(Leaving leaving, size_t leaveAfter)
+	    : BHandler("recording view"), fLeaving(leaving), fLeaveAfter(leaveAfter)
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != FEED_ITEM_NOTIFICATION) {
+			BHandler::MessageReceived(message);
+			return;
+		}
+		const char* name = "(none)";
+		const char* url = "(none)";
+		message->FindString("name", &name);
+		message->FindString("be:url", &url);
+		size_t count;
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			fItems.push_back({name, url});
+			count = fItems.size();
+		}
+		if (count == fLeaveAfter && fLeaving == Leaving::RemoveHandler)
+			Looper()->RemoveHandler(this);
+		else if (count == fLeaveAfter && fLeaving == Leaving::QuitLooper)
+			Looper()->PostMessage(B_QUIT_REQUESTED);
+	}
+
+	std::vector<Delivered> Items()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return fItems;
+	}
+
+private:
+	const Leaving fLeaving;
+	const size_t fLeaveAfter;
+	std::mutex fLock;
+	std::vector<Delivered> fItems;
+};
+
+class ViewHost {
+public:
+	explicit ViewHost(Leaving leaving = Leaving::Never, size_t leaveAfter = 0)
+	    : fView(std::make_unique<RecordingView>(leaving, leaveAfter))
+	{
+		BLooper* looper = new BLooper("view host");
+		looper->Lock();
+		looper->AddHandler(fView.get());
+		looper->Unlock();
+		looper->Run();
+		fLooper = BMessenger(nullptr, looper);
+	}
+
+	~ViewHost()
+	{
+		BLooper* looper = nullptr;
+		if (fLooper.LockTarget()) {
+			fLooper.Target(&looper);
+			looper->RemoveHandler(fView.get());
+			looper->Quit();
+		}
+	}
+
+	ViewHost(const ViewHost&) = delete;
+	ViewHost& operator=(const ViewHost&) = delete;
+
+	RecordingView* View() { return fView.get(); }
+
+private:
+	std::unique_ptr<RecordingView> fView;
+	BMessenger fLooper;
+};
+
+// ---- The settings a check reads, in a settings folder of the test's own ----
+
+class SettingsFolder {
+public:
+	explicit SettingsFolder(const std::string& keys)
+	{
+		std::string pattern = (std::filesystem::temp_directory_path() / "feed-check-XXXXXX").string();
+		fFolder = mkdtemp(pattern.data());
+		const char* previous = getenv("XDG_CONFIG_HOME");
+		if (previous != nullptr)
+			fPrevious = previous;
+		setenv("XDG_CONFIG_HOME", fFolder.c_str(), 1);
+		std::ofstream(fFolder / "Tarnwick") << "[Newsperch]\n" << keys;
+	}
+
+	~SettingsFolder()
+	{
+		if (fPrevious)
+			setenv("XDG_CONFIG_HOME", fPrevious->c_str(), 1);
+		else
+			unsetenv("XDG_CONFIG_HOME");
+		std::error_code ignored;
+		std::filesystem::remove_all(fFolder, ignored);
+	}
+
+	SettingsFolder(const SettingsFolder&) = delete;
+	SettingsFolder& operator=(const SettingsFolder&) = delete;
+
+private:
+	std::filesystem::path fFolder;
+	std::optional<std::string> fPrevious;
+};
+
+std::string ProxySettings(int port, const std::string& credentials)
+{
+	std::string keys = "ProxyServer=127.0.0.1\nProxyPort=" + std::to_string(port) + "\n";
+	if (!credentials.empty())
+		keys += "ProxyAuth=" + credentials + "\n";
+	return keys;
+}
+
+// The check's exit code, or nothing when it did not end within the deadline.
+std::optional<status_t> WaitForCheck(thread_id thread)
+{
+	auto exit = std::make_shared<std::promise<status_t>>();
+	std::future<status_t> ended = exit->get_future();
+	std::thread([thread, exit] {
+		status_t value = B_ERROR;
+		wait_for_thread(thread, &value);
+		exit->set_value(value);
+	}).detach();
+	if (ended.wait_for(kDeadline) != std::future_status::ready)
+		return std::nullopt;
+	return ended.get();
+}
+
+const char kHeaders[] = "HTTP/1.1 200 OK\nContent-Type: text/plain\n\n";
+const char kTwoRecords[] = "%%\nAlpha\n1.0\nhttp://a.example/\n%%\nBeta\n2.0\nhttp://b.example/\n%%\n";
+const std::vector<Delivered> kTwoItems = {{"Beta - 2.0", "http://b.example/"},
+                                          {"Alpha - 1.0", "http://a.example/"}};
+
+// A reply longer than one buffer: numbered records of equal length after the headers, and the
+// items of the records whose closing marker lies wholly within the first FEED_REPLY_SIZE bytes,
+// in delivery order.
+std::string LongReply(std::vector<Delivered>* delivered)
+{
+	std::string reply = kHeaders;
+	std::vector<Delivered> complete;
+	for (int i = 0; reply.size() < 2 * FEED_REPLY_SIZE; i++) {
+		std::string number = std::to_string(1000 + i);
+		reply += "%%\nItem " + number + "\n1.0\nhttp://items.example/" + number + "/" + std::string(40, 'x') +
+		         "\n";
+		// Complete when the marker that closes it, the next record's, still fits.
+		if (reply.size() + 2 <= FEED_REPLY_SIZE)
+			complete.push_back({"Item " + number + " - 1.0",
+			                    "http://items.example/" + number + "/" + std::string(40, 'x')});
+	}
+	reply += "%%\n";
+	*delivered = {complete.rbegin(), complete.rend()};
+	return reply;
+}
+
+TEST(FeedCheck, ProxiedCheckEchoesSendsAndDeliversTheRecords)
+{
+	std::vector<Delivered> longItems;
+	const std::string longReply = LongReply(&longItems);
+	const std::string longCredentials = std::string(195, 'u') + ":pass";
+	struct Case {
+		const char* what;
+		std::string credentials;
+		Script script;
+		std::vector<Delivered> want;
+	};
+	const Case cases[] = {
+	        {"the reply in one piece, no credentials",
+	         "",
+	         {false, {{0ms, kHeaders + std::string(kTwoRecords)}}},
+	         kTwoItems},
+	        {"the reply in pieces with pauses, credentials",
+	         "Aladdin:open sesame",
+	         {false,
+	          {{0ms, kHeaders},
+	           {80ms, "%%\nAlpha\n1.0\nhttp://a.ex"},
+	           {80ms, "ample/\n%%\nBeta\n2.0\nhttp://b.example/\n%%\n"}}},
+	         kTwoItems},
+	        {"more than one buffer, credentials of 200 bytes",
+	         longCredentials,
+	         {false, {{0ms, longReply}}},
+	         longItems},
+	        {"a peer that answers nothing", "", {false, {}}, {}},
+	        {"a peer that closes at once", "Aladdin:open sesame", {true, {}}, {}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_EQ(c.credentials.find_first_of(";\n"), std::string::npos);
+		PeerStandIn peer(c.script);
+		ASSERT_NE(peer.Port(), 0);
+		SettingsFolder settings(ProxySettings(peer.Port(), c.credentials));
+		ViewHost host;
+
+		testing::internal::CaptureStdout();
+		thread_id thread = StartFeedCheck(host.View());
+		ASSERT_GE(thread, 0);
+		std::optional<status_t> exit = WaitForCheck(thread);
+		std::string echoed = testing::internal::GetCapturedStdout();
+		ASSERT_TRUE(exit.has_value()) << "the check did not end";
+		EXPECT_EQ(*exit, 0);
+
+		ProxiedFeedRequest expected =
+		        ProxiedFeedRequestFor(SITE_HOST, c.credentials.data(), c.credentials.size());
+		EXPECT_EQ(echoed, expected.echo + "\n");
+		if (c.script.closeAtOnce)
+			EXPECT_TRUE(peer.Requests().empty());
+		else
+			EXPECT_EQ(peer.Requests(), std::vector<std::string>{expected.request});
+		EXPECT_EQ(host.View()->Items(), c.want);
+
+		char name[64];
+		ASSERT_EQ(get_thread_name(thread, name, sizeof(name)), B_OK);
+		EXPECT_STREQ(name, "Checking Wendra for updates..");
+		EXPECT_EQ(get_thread_priority(thread), B_NORMAL_PRIORITY);
+	}
+}
+
+TEST(FeedCheck, DirectCheckAsksTheSiteHostOnPort80AndSendsNoCredentials)
+{
+	PeerStandIn peer({false, {{0ms, kHeaders + std::string(kTwoRecords)}}});
+	ASSERT_NE(peer.Port(), 0);
+	NetRedirect redirect(SITE_HOST, 80, "127.0.0.1", peer.Port());
+	SettingsFolder settings("ProxyAuth=Aladdin:open sesame\nProxyPort=3128\n");
+	ViewHost host;
+
+	testing::internal::CaptureStdout();
+	std::optional<status_t> exit = WaitForCheck(StartFeedCheck(host.View()));
+	std::string echoed = testing::internal::GetCapturedStdout();
+	ASSERT_TRUE(exit.has_value()) << "the check did not end";
+	EXPECT_EQ(*exit, 0);
+	EXPECT_EQ(echoed, "");
+	EXPECT_EQ(peer.Requests(), std::vector<std::string>{"GET /backend/recent HTTP/1.1\nHost: " +
+	                                                    std::string(SITE_HOST) + "\n\n"});
+	EXPECT_EQ(host.View()->Items(), kTwoItems);
+}
+
+TEST(FeedCheck, ConnectionThatFailsEndsTheCheckWithMinusOne)
+{
+	const int closedPort = ClosedPort();
+	NetRedirect redirect(SITE_HOST, 80, "127.0.0.1", closedPort);
+	struct Case {
+		const char* what;
+		std::string keys;
+	};
+	const Case cases[] = {
+	        {"direct", ""},
+	        {"through a proxy", ProxySettings(closedPort, "")},
+	        {"through a proxy on a port out of range", "ProxyServer=127.0.0.1\nProxyPort=70000\n"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		SettingsFolder settings(c.keys);
+		ViewHost host;
+		testing::internal::CaptureStdout();
+		std::optional<status_t> exit = WaitForCheck(StartFeedCheck(host.View()));
+		testing::internal::GetCapturedStdout();
+		ASSERT_TRUE(exit.has_value()) << "the check did not end";
+		EXPECT_EQ(*exit, -1);
+		EXPECT_TRUE(host.View()->Items().empty());
+	}
+}
+
+TEST(FeedCheck, ChecksOverlapEachWithItsOwnConnection)
+{
+	constexpr size_t kChecks = 3;
+	// The peer answers only once all three requests are in, so the checks must run side by side.
+	Script script{false, {{0ms, kHeaders + std::string(kTwoRecords)}}, kChecks};
+	PeerStandIn peer(script);
+	ASSERT_NE(peer.Port(), 0);
+	SettingsFolder settings(ProxySettings(peer.Port(), ""));
+	ViewHost host;
+
+	testing::internal::CaptureStdout();
+	std::vector<thread_id> threads;
+	for (size_t i = 0; i < kChecks; i++)
+		threads.push_back(StartFeedCheck(host.View()));
+	std::vector<std::optional<status_t>> exits;
+	for (thread_id thread : threads)
+		exits.push_back(WaitForCheck(thread));
+	testing::internal::GetCapturedStdout();
+
+	for (const std::optional<status_t>& exit : exits) {
+		ASSERT_TRUE(exit.has_value()) << "a check did not end";
+		EXPECT_EQ(*exit, 0);
+	}
+	EXPECT_EQ(peer.Requests().size(), kChecks);
+	std::vector<Delivered> items = host.View()->Items();
+	ASSERT_EQ(items.size(), kChecks * kTwoItems.size());
+	size_t betas = 0;
+	for (const Delivered& item : items)
+		betas += item == kTwoItems[0];
+	EXPECT_EQ(betas, kChecks);
+}
+
+TEST(FeedCheck, ViewThatGoesAwayWhileACheckDelivers)
+{
+	std::string reply = kHeaders;
+	for (int i = 0; i < 5; i++)
+		reply += "%%\nItem " + std::to_string(i) + "\n1.0\nhttp://items.example/\n";
+	reply += "%%\n";
+	struct Case {
+		const char* what;
+		Leaving leaving;
+	};
+	const Case cases[] = {
+	        {"the handler leaves its looper", Leaving::RemoveHandler},
+	        {"the looper quits", Leaving::QuitLooper},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		PeerStandIn peer({false, {{0ms, reply}}});
+		ASSERT_NE(peer.Port(), 0);
+		SettingsFolder settings(ProxySettings(peer.Port(), ""));
+		ViewHost host(c.leaving, 1);
+
+		testing::internal::CaptureStdout();
+		std::optional<status_t> exit = WaitForCheck(StartFeedCheck(host.View()));
+		testing::internal::GetCapturedStdout();
+		ASSERT_TRUE(exit.has_value()) << "the check did not end";
+		EXPECT_EQ(*exit, 0);
+		EXPECT_EQ(host.View()->Items(), (std::vector<Delivered>{{"Item 4 - 1.0", "http://items.example/"}}));
+	}
+}
+
+TEST(FeedCheck, ReplyEndsAtSilenceAtTheLimitOrWhenTheBufferIsFull)
+{
+	const std::string longReply(FEED_REPLY_SIZE + 1000, 'r');
+	struct Case {
+		const char* what;
+		Script script;
+		bigtime_t limit;
+		std::string want;
+	};
+	const Case cases[] = {
+	        {"a peer that never answers gives an empty reply at the limit",
+	         {false, {{60s, "late"}}},
+	         200000,
+	         ""},
+	        {"a pause longer than the silence ends the reply",
+	         {false, {{0ms, "first"}, {50ms, " second"}, {2s, " late"}}},
+	         10000000,
+	         "first second"},
+	        {"the buffer full ends the reply",
+	         {false, {{0ms, longReply}}},
+	         10000000,
+	         longReply.substr(0, FEED_REPLY_SIZE)},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		PeerStandIn peer(c.script);
+		ASSERT_NE(peer.Port(), 0);
+		BNetEndpoint endpoint;
+		ASSERT_EQ(endpoint.Connect("127.0.0.1", peer.Port()), B_OK);
+		ASSERT_EQ(endpoint.Send("GET\n\n", 5), 5);
+		auto reply = std::async(std::launch::async,
+		                        [&] { return ReceiveFeedReply(endpoint, c.limit, FEED_REPLY_SILENCE); });
+		ASSERT_EQ(reply.wait_for(kDeadline), std::future_status::ready);
+		EXPECT_EQ(reply.get(), c.want);
+	}
+}
+
+} // namespace
