@@ -49,6 +49,7 @@ class BString;
 namespace BPrivate {
 struct ReplySlot;
 class Delivery;
+class Flattening;
 } // namespace BPrivate
 
 class BMessage {
@@ -233,6 +234,7 @@ public:
 
 private:
 	friend class BPrivate::Delivery;
+	friend class BPrivate::Flattening;
 	struct Field;
 
 	Field* FindField(const char* name);
@@ -241,7 +243,6 @@ private:
 	                   ssize_t* numBytes) const;
 	status_t FindFixed(const char* name, type_code type, int32 index, void* value, size_t size) const;
 	status_t ReplaceValue(const char* name, type_code type, int32 index, const void* data, ssize_t numBytes);
-	void SetDeliveryTo(int32 replyLooper, int32 replyHandler, std::shared_ptr<BPrivate::ReplySlot> slot);
 
 	std::vector<Field> fFields;
 

@@ -48,9 +48,9 @@ public:
 	{
 		return SendMessage(command, static_cast<BHandler*>(nullptr));
 	}
-	status_t SendMessage(BMessage* message, std::nullptr_t) const
+	status_t SendMessage(BMessage* message, std::nullptr_t, bigtime_t timeout = B_INFINITE_TIMEOUT) const
 	{
-		return SendMessage(message, static_cast<BHandler*>(nullptr));
+		return SendMessage(message, static_cast<BHandler*>(nullptr), timeout);
 	}
 
 	// Synchronous: queue a copy and wait until the target has finished with it. `reply`
