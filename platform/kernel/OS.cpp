@@ -39,7 +39,7 @@ struct ThreadTable {
 
 ThreadTable& Table()
 {
-	static ThreadTable* table = new ThreadTable;  // never destroyed: threads may outlive main
+	static ThreadTable* table = new ThreadTable; // never destroyed: threads may outlive main
 	return *table;
 }
 
@@ -73,7 +73,7 @@ void* ThreadEntry(void* argument)
 	return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 thread_id spawn_thread(thread_func function, const char* name, int32 priority, void* data)
 {
@@ -95,7 +95,7 @@ thread_id spawn_thread(thread_func function, const char* name, int32 priority, v
 	pthread_attr_init(&attributes);
 	pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
 	int error = pthread_create(&record->handle, &attributes, ThreadEntry,
-		reinterpret_cast<void*>(static_cast<intptr_t>(id)));
+	                           reinterpret_cast<void*>(static_cast<intptr_t>(id)));
 	pthread_attr_destroy(&attributes);
 	if (error != 0) {
 		std::lock_guard<std::mutex> guard(table.lock);
@@ -147,10 +147,23 @@ status_t wait_for_thread(thread_id thread, status_t* exitValue)
 
 thread_id find_thread(const char* name)
 {
-	if (name == nullptr)
-		return sCurrentThread >= 0 ? sCurrentThread : static_cast<thread_id>(gettid());
 	ThreadTable& table = Table();
 	std::lock_guard<std::mutex> guard(table.lock);
+	if (name == nullptr) {
+		if (sCurrentThread < 0) {
+			// A thread we did not start (main, a library's): give it an id from our own
+			// sequence, so that it can never equal the id of a thread we spawn.
+			auto record = std::make_shared<ThreadRecord>();
+			char shortName[16] = "";
+			pthread_getname_np(pthread_self(), shortName, sizeof(shortName));
+			record->name = shortName;
+			record->resumed = true;
+			record->handle = pthread_self();
+			sCurrentThread = table.nextId++;
+			table.threads[sCurrentThread] = record;
+		}
+		return sCurrentThread;
+	}
 	for (const auto& [id, record] : table.threads) {
 		if (!record->done && record->name == name)
 			return id;

@@ -25,8 +25,10 @@ thread_id spawn_thread(thread_func function, const char* name, int32 priority, v
 status_t resume_thread(thread_id thread);
 // Waits for the thread to end and hands out its exit value. B_BAD_THREAD_ID for an unknown id.
 status_t wait_for_thread(thread_id thread, status_t* exitValue);
+// The first live thread of that name; the calling thread when name is null (a thread that
+// spawn_thread did not start gets an id of its own on first use).
 thread_id find_thread(const char* name);
-// The calling thread's id when name is null.
+// The whole name given to spawn_thread, cut only to fit `size`.
 status_t get_thread_name(thread_id thread, char* buffer, size_t size);
 int32 get_thread_priority(thread_id thread);
 
