@@ -1,0 +1,147 @@
+// What a host process (the Deskbar host, or a test) sees of the interface kit's windows and how
+// it feeds them: the shown windows with their frames, titles, looks, pixels and views; window
+// events; mouse, key, click and close requests; and the menu tracker that answers pop-up menus.
+//
+// Windows are named by a window_id, never by pointer: an id of a window that has gone makes
+// every call fail with B_BAD_VALUE. Everything the host asks of a window reaches it as a message
+// on the window's own thread; the calls here return as soon as it is queued. What the host reads
+// (frame, pixels, views) is what the window last published, on its own thread with its lock
+// held, after each message that changed it, so a reading is always a whole frame.
+#pragma once
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+#include <Window.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace InterfaceHost {
+
+typedef int32 window_id;
+
+struct WindowInfo {
+	window_id id = -1;
+	// In screen coordinates.
+	BRect frame;
+	std::string title;
+	window_look look = B_TITLED_WINDOW_LOOK;
+	window_feel feel = B_NORMAL_WINDOW_FEEL;
+	uint32 flags = 0;
+	bool hidden = true;
+};
+
+// A copy of a window's frame buffer: B_RGBA32, bytes in the order blue, green, red, alpha,
+// 4 * width bytes per row, rows from the top.
+struct Pixels {
+	int32 width = 0;
+	int32 height = 0;
+	std::vector<uint8> bits;
+
+	// B_TRANSPARENT_COLOR outside the picture.
+	rgb_color At(int32 x, int32 y) const;
+};
+
+// One view of a window, in the order of the tree (a view before its children).
+struct ViewInfo {
+	// The most derived class ("BView", "BTextControl", "BButton", or an application's own).
+	std::string className;
+	std::string name;
+	// A control's label; empty for other views.
+	std::string label;
+	// A text control's text as shown: one mask character per byte when typing is hidden.
+	std::string text;
+	// In window coordinates.
+	BRect frame;
+	// 0 for the views added to the window itself.
+	int32 depth = 0;
+	bool focused = false;
+};
+
+// The windows that are shown (not hidden) now, oldest first.
+std::vector<WindowInfo> ShownWindows();
+// B_BAD_VALUE when the window has gone.
+status_t GetWindow(window_id id, WindowInfo* info);
+status_t GetPixels(window_id id, Pixels* pixels);
+status_t GetViews(window_id id, std::vector<ViewInfo>* views);
+// The id of a window, for a host (or test) that holds the window itself; -1 for null. Call it
+// while the window surely exists.
+window_id IdOf(const BWindow* window);
+
+enum class WindowEvent {
+	// The window was shown, and its views have drawn themselves.
+	Shown,
+	Hidden,
+	// Its pixels (or its views' texts) changed.
+	PixelsChanged,
+	// It is going; its id is invalid once the listener returns.
+	Quit,
+};
+
+// Called on the window's thread (or, for a window that is not running yet, on the thread that
+// changed it), with no lock of the kit held except the window's own. It must not block or wait
+// for any window; reading the window with the calls above is fine.
+typedef std::function<void(window_id id, WindowEvent event)> WindowListener;
+// Returns a token for RemoveWindowListener. Listeners run in the order they were added.
+int32 AddWindowListener(WindowListener listener);
+// Waits until no call of that listener is running, so the listener's captures may go once it
+// returns. Never call it from inside a listener.
+void RemoveWindowListener(int32 token);
+
+// Mouse events. `where` is in the window's coordinates, or in the screen's with `screen` set.
+// The down goes to the deepest view under the point (the last added wins among siblings) with
+// `buttons` (B_PRIMARY_MOUSE_BUTTON and the others), which GetMouse then reports; the up goes
+// to the view that took the down. A click into a text control gives it the focus.
+status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen = false);
+status_t PostMouseUp(window_id id, BPoint where, bool screen = false);
+// A key typed into the focused view: printable bytes insert into a text control, B_BACKSPACE
+// deletes, B_TAB moves the focus to the next navigable view in the order they were added.
+status_t PostKey(window_id id, char byte);
+// Each byte of `text` as PostKey.
+status_t PostText(window_id id, const char* text);
+// Clicks a button as a person would: the first button of the tree with that view name, or
+// the index-th button in the tree's order. Nothing happens when there is no such button.
+status_t PostClick(window_id id, const char* buttonName);
+status_t PostClick(window_id id, int32 buttonIndex);
+// The window's close box: a B_QUIT_REQUESTED to the window.
+status_t PostCloseRequest(window_id id);
+
+// One entry of a pop-up menu as the tracker sees it.
+struct MenuEntry {
+	std::string label;
+	bool separator = false;
+	bool enabled = true;
+	bool marked = false;
+	char shortcut = 0;
+	uint32 modifiers = 0;
+	bool hasSubmenu = false;
+	// The submenu's entries, when hasSubmenu.
+	std::vector<MenuEntry> submenu;
+};
+
+struct MenuDescription {
+	std::string title;
+	std::vector<MenuEntry> items;
+	float fontSize = 12;
+	// Where the menu opens, in screen coordinates.
+	BPoint where;
+	// The click-to-open rectangle, in screen coordinates, when one was given.
+	bool hasClickToOpen = false;
+	BRect clickToOpen;
+};
+
+// The choice: a path of indices, the first into the menu's items and each further one into the
+// submenu of the entry before it ({2} is the third item, {0, 4} the fifth item of the first
+// item's submenu, {0} that submenu's own item). An empty path chooses nothing; so does a path
+// that leads nowhere or to a separator.
+typedef std::vector<int32> MenuChoice;
+// Called on the thread that opens the menu (the window's, for a menu opened in MouseDown), which
+// waits for the answer as a person's choice. It must not wait for that window.
+typedef std::function<MenuChoice(const MenuDescription& menu)> MenuTracker;
+// Installs the tracker (an empty function removes it); with none, every menu closes at once
+// choosing nothing. Waits until no call of the previous tracker is running.
+void SetMenuTracker(MenuTracker tracker);
+
+} // namespace InterfaceHost

@@ -1,0 +1,48 @@
+// Internal to the interface kit: what windows, menus and the host interface share.
+#pragma once
+
+#include <InterfaceHost.h>
+#include <Messenger.h>
+
+#include <memory>
+#include <mutex>
+
+namespace BPrivate {
+
+enum : uint32 {
+	// A window draws what Invalidate asked for.
+	kMsgWindowUpdate = '_IUP',
+	// A window announces that it was shown or hidden ("shown", bool).
+	kMsgWindowShowNotice = '_ISN',
+	// The host clicks a button ("name" string or "index" int32).
+	kMsgHostClick = '_IHC',
+};
+
+// What the host reads of one window: published by the window on its thread, read by the host
+// under `lock`.
+struct WindowRecord {
+	InterfaceHost::window_id id = -1;
+	// Constant after registration.
+	BMessenger messenger;
+
+	std::mutex lock;
+	InterfaceHost::WindowInfo info;
+	InterfaceHost::Pixels pixels;
+	std::vector<InterfaceHost::ViewInfo> views;
+};
+
+// A new record with a fresh id, listed until UnregisterWindow.
+std::shared_ptr<WindowRecord> RegisterWindow();
+void UnregisterWindow(InterfaceHost::window_id id);
+void NotifyWindowListeners(InterfaceHost::window_id id, InterfaceHost::WindowEvent event);
+
+// True with a choice made by the installed tracker; false when none is installed.
+bool TrackMenu(const InterfaceHost::MenuDescription& menu, InterfaceHost::MenuChoice* choice);
+
+// Point and rectangle fields of messages, stored as B_POINT_TYPE and B_RECT_TYPE data.
+status_t AddPoint(BMessage* message, const char* name, BPoint point);
+status_t FindPoint(const BMessage* message, const char* name, BPoint* point);
+status_t AddRect(BMessage* message, const char* name, BRect rect);
+status_t FindRect(const BMessage* message, const char* name, BRect* rect);
+
+} // namespace BPrivate

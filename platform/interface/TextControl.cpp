@@ -1,0 +1,107 @@
+#include <TextControl.h>
+
+#include <InterfaceDefs.h>
+#include <InterfaceHost.h>
+
+namespace {
+
+BRect NaturalFrame(BRect frame)
+{
+	frame.bottom = frame.top + BTextControl::kHeight - 1;
+	return frame;
+}
+
+} // namespace
+
+// The text view of a control: Enter invokes the control.
+class BTextControl::Field : public BTextView {
+public:
+	Field(BTextControl* control, BRect frame)
+	    : BTextView(frame, "_input_", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW), fControl(control)
+	{
+	}
+
+	void KeyDown(const char* bytes, int32 numBytes) override
+	{
+		if (numBytes == 1 && bytes[0] == B_ENTER) {
+			if (fControl->Message() != nullptr)
+				fControl->Invoke();
+			return;
+		}
+		BTextView::KeyDown(bytes, numBytes);
+	}
+
+private:
+	BTextControl* fControl;
+};
+
+BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
+                           BMessage* message, uint32 resizingMode, uint32 flags)
+    : BControl(NaturalFrame(frame), name, label, message, resizingMode, flags), fTextView(nullptr),
+      fDivider(label != nullptr && *label != '\0' ? StringWidth(label) + 6 : 0)
+{
+	SetViewColor(216, 216, 216);
+	fTextView = new Field(this, BRect(0, 0, 0, 0));
+	fTextView->SetText(text);
+	PlaceTextView();
+	AddChild(fTextView);
+}
+
+BTextControl::~BTextControl() = default;
+
+void BTextControl::SetText(const char* text)
+{
+	fTextView->SetText(text);
+}
+
+const char* BTextControl::Text() const
+{
+	return fTextView->Text();
+}
+
+void BTextControl::SetDivider(float position)
+{
+	fDivider = position;
+	PlaceTextView();
+	Invalidate();
+}
+
+void BTextControl::SetLabel(const char* label)
+{
+	BControl::SetLabel(label);
+}
+
+void BTextControl::PlaceTextView()
+{
+	BRect bounds = Bounds();
+	float left = fDivider < bounds.right ? fDivider : bounds.right;
+	fTextView->MoveTo(BPoint(left + 1, 1));
+	fTextView->ResizeTo(bounds.right - left - 2, bounds.Height() - 2);
+}
+
+void BTextControl::Draw(BRect)
+{
+	SetDrawingMode(B_OP_COPY);
+	SetHighColor(0, 0, 0);
+	DrawString(Label(), BPoint(1, (Bounds().Height() + 7) / 2));
+	BRect field(fDivider, 0, Bounds().right, Bounds().bottom);
+	SetHighColor(fTextView->IsFocus() ? make_color(0, 0, 229) : make_color(96, 96, 96));
+	StrokeRect(field);
+}
+
+void BTextControl::MouseDown(BPoint)
+{
+	MakeFocus(true);
+}
+
+void BTextControl::MakeFocus(bool focus)
+{
+	fTextView->MakeFocus(focus);
+}
+
+void BTextControl::DescribeForHost(InterfaceHost::ViewInfo* info) const
+{
+	BControl::DescribeForHost(info);
+	info->text = fTextView->ShownText();
+	info->focused = fTextView->IsFocus();
+}
