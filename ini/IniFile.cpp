@@ -376,6 +376,9 @@ bool StoreText(const IniFile& document, const char* path)
 {
 	TextPtr target = ResolveLinks(path);
 	struct stat info;
+	// Still a link: a loop of links, or one that cannot be read. Replacing it would lose it.
+	if (lstat(target.get(), &info) == 0 && S_ISLNK(info.st_mode))
+		return false;
 	const bool exists = stat(target.get(), &info) == 0;
 	if (exists && S_ISDIR(info.st_mode))
 		return false;

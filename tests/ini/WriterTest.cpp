@@ -173,14 +173,20 @@ TEST(Store, FailuresLeaveEverythingAsItWas)
 	document.WriteString("S", "k", "v");
 	ASSERT_EQ(mkdir(folder.File("folder").c_str(), 0755), 0);
 	WriteFile(folder.File("folder/inside"), "kept");
+	ASSERT_EQ(symlink("loop-b", folder.File("loop-a").c_str()), 0);
+	ASSERT_EQ(symlink("loop-a", folder.File("loop-b").c_str()), 0);
 
-	for (const std::string& path : {folder.File("folder"), folder.File("missing/settings")}) {
+	for (const std::string& path :
+	     {folder.File("folder"), folder.File("missing/settings"), folder.File("loop-a")}) {
 		SCOPED_TRACE(path);
 		EXPECT_FALSE(document.Store(path.c_str(), false));
 		EXPECT_THROW(document.Store(path.c_str(), true), IniFile::EFileError);
 	}
 	EXPECT_EQ(ReadFile(folder.File("folder/inside")), "kept");
-	EXPECT_EQ(folder.Listing(), "folder");
+	EXPECT_EQ(folder.Listing(), "folder loop-a loop-b");
+	char link[16] = {};
+	EXPECT_EQ(readlink(folder.File("loop-a").c_str(), link, sizeof link - 1), 6);
+	EXPECT_STREQ(link, "loop-b");
 	EXPECT_EQ(Describe(document), "[S];k=v");
 }
 
