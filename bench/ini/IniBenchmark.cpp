@@ -1,0 +1,64 @@
+// Load and Store of a settings-sized document and of a large one.
+#include <IniFile.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// sections by keys; the settings file is one section of four keys.
+IniFile MakeDocument(int sections, int keys)
+{
+	IniFile document;
+	for (int s = 0; s < sections; s++) {
+		const std::string section = "Section" + std::to_string(s);
+		for (int k = 0; k < keys; k++)
+			document.WriteString(section.c_str(), ("Key" + std::to_string(k)).c_str(),
+			                     "a value of some length, like a proxy host name");
+	}
+	return document;
+}
+
+std::string BenchPath(const char* name)
+{
+	return (std::filesystem::temp_directory_path() / name).string();
+}
+
+void BM_Load(benchmark::State& state)
+{
+	const std::string path = BenchPath("ini-bench-load.ini");
+	IniFile source = MakeDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+	if (!source.Store(path.c_str(), false)) {
+		state.SkipWithError("cannot write the input");
+		return;
+	}
+	const auto bytes = std::filesystem::file_size(path);
+	for (auto _ : state) {
+		IniFile document;
+		document.Load(path.c_str(), false);
+		benchmark::DoNotOptimize(document.sections.head);
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+	std::remove(path.c_str());
+}
+
+void BM_Store(benchmark::State& state)
+{
+	const std::string path = BenchPath("ini-bench-store.ini");
+	IniFile document = MakeDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+	for (auto _ : state)
+		benchmark::DoNotOptimize(document.Store(path.c_str(), false));
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(path)));
+	std::remove(path.c_str());
+}
+
+BENCHMARK(BM_Load)->Args({1, 4})->Args({200, 50});
+BENCHMARK(BM_Store)->Args({1, 4})->Args({200, 50});
+
+} // namespace
+
+BENCHMARK_MAIN();
