@@ -16,7 +16,7 @@ build-sanitize/build.ninja:
 
 build-fuzz/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DNEWSPERCH_FUZZ=ON -DNEWSPERCH_TESTS=OFF $(CMAKE_FLAGS)
+		-DNEWSPERCH_FUZZ=ON $(CMAKE_FLAGS)
 
 # Every test in the ordinary build, the same tests under the sanitizers, then each fuzzer briefly.
 test: test-plain test-sanitize fuzz
@@ -30,7 +30,7 @@ test-sanitize: build-sanitize/build.ninja
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 fuzz: build-fuzz/build.ninja
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	sh cmake/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
