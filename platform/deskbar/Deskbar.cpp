@@ -1,5 +1,6 @@
 #include "Deskbar.h"
 
+#include <BeepSink.h>
 #include <Message.h>
 
 #include "DeskbarProtocol.h"
@@ -41,6 +42,10 @@ status_t BDeskbar::AddItem(entry_ref* addOn, int32* id)
 	// An empty reference still goes to the host, which refuses it: the caller learns the same
 	// answer as for any other file that is not there.
 	request.AddString(kDeskbarPathField, addOn->path() != nullptr ? addOn->path() : "");
+	// Sound events are the desktop session's, kept by its host: the events this program
+	// registered travel with its item.
+	for (const std::string& event : system_beep_events())
+		request.AddString(kDeskbarBeepEventField, event.c_str());
 	BMessage reply;
 	status_t status = Ask(request, &reply);
 	if (status == B_OK && id != nullptr && reply.FindInt32(kDeskbarIdField, id) != B_OK)

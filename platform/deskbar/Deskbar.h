@@ -28,7 +28,9 @@ public:
 	// B_BAD_VALUE for a null `addOn`; B_ENTRY_NOT_FOUND when the reference is empty or names no
 	// file; B_NOT_AN_EXECUTABLE when the file cannot be loaded as an add-on; B_BAD_TYPE when it
 	// has no instantiate_deskbar_item or its view cannot be rebuilt from its archive;
-	// B_NAME_IN_USE when the tray already shows an item of the view's name.
+	// B_NAME_IN_USE when the tray already shows an item of the view's name. The sound events
+	// that this process registered (add_system_beep_event) go with the request, so that the
+	// desktop's Sounds preferences know them.
 	status_t AddItem(entry_ref* addOn, int32* id = nullptr);
 
 	// Removes the item with this name (the view's name) or id: the host detaches the view and

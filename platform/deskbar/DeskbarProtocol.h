@@ -11,7 +11,9 @@ class BMessage;
 namespace BPrivate {
 
 enum : uint32 {
-	// "path" (string): the add-on's file. Reply: "status", and "id" on success.
+	// "path" (string): the add-on's file; "beep_event" (strings): the sound events that the
+	// asking program registered, which the host's Sounds preferences list from then on.
+	// Reply: "status", and "id" on success.
 	kDeskbarAddItem = 'DBad',
 	// "name" (string) or "id" (int32). Reply: "status".
 	kDeskbarRemoveItem = 'DBrm',
@@ -27,6 +29,7 @@ inline constexpr char kDeskbarIdField[] = "id";
 inline constexpr char kDeskbarNameField[] = "name";
 inline constexpr char kDeskbarPathField[] = "path";
 inline constexpr char kDeskbarCountField[] = "count";
+inline constexpr char kDeskbarBeepEventField[] = "beep_event";
 
 // A message as the bytes of one frame, and back. B_OK, or the message kit's error.
 status_t flatten_deskbar_message(const BMessage& message, std::string* bytes);

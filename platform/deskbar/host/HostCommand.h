@@ -1,0 +1,67 @@
+// The commands that the host reads from standard input, one per line:
+//
+//   click <item> <buttons> [<choice>]  press mouse buttons on an item's view (and release them);
+//                                      with a choice, queue it for the menu that may open
+//   menu <choice>                      answer the open pop-up menu, or the next one to open
+//   close <window>                     the window's close box
+//   type <control> <text>              click into a text control, erase it and type the text
+//   press <button>                     click a button, named by its label
+//   items | windows                    list the tray's items, or the shown windows
+//   quit                               stop the host, as SIGTERM does
+//   help
+//
+// <item> is an item's id (a bare number) or its name; <window> a window's id or its title;
+// <buttons> a bare number (1 primary, 2 secondary, 4 tertiary, or their sum) or names joined by
+// "+" ("secondary", "primary+secondary"); <choice> a label (searched depth-first, submenus
+// included), a bare index into the menu's top level (2 is the first entry below the fixed
+// part), or the bare word none. Labels and texts with blanks are quoted.
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <string>
+#include <vector>
+
+#include "HostText.h"
+
+namespace DeskbarHost {
+
+struct MenuSpec {
+	enum class Kind { Label, Index, None };
+	Kind kind = Kind::None;
+	std::string label;
+	int32 index = -1;
+
+	bool operator==(const MenuSpec& other) const = default;
+};
+
+// An item or a window: by id when `byId`, else by name (an item's) or title (a window's).
+struct Target {
+	bool byId = false;
+	int32 id = -1;
+	std::string name;
+
+	bool operator==(const Target& other) const = default;
+};
+
+struct HostCommand {
+	enum class Kind { Click, Menu, Close, Type, Press, Items, Windows, Quit, Help };
+	Kind kind = Kind::Help;
+	Target target;      // click: the item; close: the window
+	uint32 buttons = 0; // click
+	bool hasChoice = false;
+	MenuSpec choice;     // click (when hasChoice), menu
+	std::string control; // type: a control's label or view name; press: a button's label
+	std::string text;    // type
+
+	bool operator==(const HostCommand& other) const = default;
+};
+
+// False with the reason in *error for a line that is no command. An empty line is no command
+// either, with an empty reason.
+bool ParseCommand(const std::vector<Word>& words, HostCommand* command, std::string* error);
+
+// The help text, one line per command.
+const char* CommandHelp();
+
+} // namespace DeskbarHost

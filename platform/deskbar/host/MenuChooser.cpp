@@ -1,0 +1,108 @@
+#include "MenuChooser.h"
+
+#include "HostText.h"
+
+namespace DeskbarHost {
+
+namespace {
+
+void DescribeEntries(const std::vector<InterfaceHost::MenuEntry>& entries, std::string* out)
+{
+	for (const InterfaceHost::MenuEntry& entry : entries) {
+		if (!out->empty())
+			*out += ' ';
+		if (entry.separator) {
+			*out += '-';
+			continue;
+		}
+		*out += Quote(entry.label);
+		if (entry.hasSubmenu) {
+			*out += " {";
+			std::string inner;
+			DescribeEntries(entry.submenu, &inner);
+			if (!inner.empty())
+				*out += ' ' + inner;
+			*out += " }";
+		}
+	}
+}
+
+bool FindLabel(const std::vector<InterfaceHost::MenuEntry>& entries, const std::string& label,
+               InterfaceHost::MenuChoice* path)
+{
+	for (size_t i = 0; i < entries.size(); i++) {
+		const InterfaceHost::MenuEntry& entry = entries[i];
+		if (entry.separator)
+			continue;
+		path->push_back(int32(i));
+		if (entry.label == label)
+			return true;
+		if (entry.hasSubmenu && FindLabel(entry.submenu, label, path))
+			return true;
+		path->pop_back();
+	}
+	return false;
+}
+
+} // namespace
+
+std::string DescribeMenu(const InterfaceHost::MenuDescription& menu)
+{
+	std::string out;
+	DescribeEntries(menu.items, &out);
+	return out;
+}
+
+bool ResolveChoice(const MenuSpec& spec, const InterfaceHost::MenuDescription& menu,
+                   InterfaceHost::MenuChoice* choice, std::string* error)
+{
+	choice->clear();
+	switch (spec.kind) {
+	case MenuSpec::Kind::None:
+		return true;
+	case MenuSpec::Kind::Index:
+		if (spec.index < 0 || size_t(spec.index) >= menu.items.size() || menu.items[spec.index].separator) {
+			*error = "no menu entry at index " + std::to_string(spec.index);
+			return false;
+		}
+		choice->push_back(spec.index);
+		return true;
+	case MenuSpec::Kind::Label:
+		if (FindLabel(menu.items, spec.label, choice))
+			return true;
+		*error = "no menu entry " + Quote(spec.label);
+		return false;
+	}
+	return false;
+}
+
+void MenuChooser::Queue(const MenuSpec& spec)
+{
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fChoices.push_back(spec);
+	}
+	fQueued.notify_all();
+}
+
+MenuSpec MenuChooser::Next()
+{
+	std::unique_lock<std::mutex> guard(fLock);
+	fQueued.wait(guard, [this] { return fShutdown || !fChoices.empty(); });
+	if (fShutdown)
+		return MenuSpec();
+	MenuSpec spec = fChoices.front();
+	fChoices.pop_front();
+	return spec;
+}
+
+void MenuChooser::Shutdown()
+{
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fShutdown = true;
+	}
+	fQueued.notify_all();
+}
+
+} // namespace DeskbarHost

@@ -1,0 +1,349 @@
+#include "Tray.h"
+
+#include <Beep.h>
+#include <Bitmap.h>
+#include <Message.h>
+#include <Node.h>
+#include <NodeInfo.h>
+#include <View.h>
+#include <Window.h>
+
+#include <set>
+
+#include "AddOnLoader.h"
+#include "DeskbarProtocol.h"
+#include "HostText.h"
+
+using namespace BPrivate;
+
+namespace DeskbarHost {
+
+namespace {
+
+enum : uint32 {
+	kAttachItem = 'TRat',
+	kRemoveItem = 'TRrm',
+};
+
+const BRect kTrayFrame(600, 0, 799, 21);
+const rgb_color kTrayColor = {219, 219, 219, 255};
+constexpr float kItemSize = 16;
+constexpr float kItemStep = 20;
+constexpr float kItemLeft = 4;
+constexpr float kItemTop = 3;
+constexpr int32 kSlots = int32((kTrayFrame.Width() + 1 - kItemLeft) / kItemStep);
+constexpr bigtime_t kPulseRate = 1000000;
+
+BRect SlotFrame(int32 slot)
+{
+	float left = kItemLeft + kItemStep * float(slot);
+	return BRect(left, kItemTop, left + kItemSize - 1, kItemTop + kItemSize - 1);
+}
+
+std::unique_ptr<BBitmap> ReadMiniIcon(const std::string& path)
+{
+	auto icon = std::make_unique<BBitmap>(BRect(0, 0, 15, 15), B_CMAP8);
+	BNode node(path.c_str());
+	BNodeInfo info(&node);
+	if (info.GetIcon(icon.get(), B_MINI_ICON) != B_OK)
+		return nullptr;
+	return icon;
+}
+
+// "normal" or "inverted" when every opaque pixel of the icon shows as drawn or as inverted at
+// `frame`; empty when neither holds (or the icon has no opaque pixel).
+std::string IconState(const BBitmap& icon, const InterfaceHost::Pixels& pixels, BRect frame)
+{
+	const uint8* bits = static_cast<const uint8*>(icon.Bits());
+	const color_map* colours = system_colors();
+	bool normal = true;
+	bool inverted = true;
+	bool any = false;
+	for (int32 y = 0; y < 16; y++) {
+		for (int32 x = 0; x < 16; x++) {
+			uint8 index = bits[y * icon.BytesPerRow() + x];
+			if (index == B_TRANSPARENT_MAGIC_CMAP8)
+				continue;
+			any = true;
+			rgb_color want = colours->color_list[index];
+			rgb_color shown = pixels.At(int32(frame.left) + x, int32(frame.top) + y);
+			normal = normal && shown.red == want.red && shown.green == want.green && shown.blue == want.blue;
+			inverted = inverted && shown.red == 255 - want.red && shown.green == 255 - want.green &&
+			           shown.blue == 255 - want.blue;
+		}
+	}
+	if (!any || normal == inverted)
+		return "";
+	return normal ? "normal" : "inverted";
+}
+
+} // namespace
+
+class TrayWindow : public BWindow {
+public:
+	explicit TrayWindow(Tray* tray)
+	    : BWindow(kTrayFrame, "Deskbar", B_NO_BORDER_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL,
+	              B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_RESIZABLE | B_NOT_MINIMIZABLE,
+	              B_ALL_WORKSPACES),
+	      fTray(tray), fContainer(new BView(Bounds(), "Tray", B_FOLLOW_ALL, B_WILL_DRAW))
+	{
+		fContainer->SetViewColor(kTrayColor);
+		AddChild(fContainer);
+		SetPulseRate(kPulseRate);
+	}
+
+	// The tray goes only with the host.
+	bool QuitRequested() override { return false; }
+
+	void MessageReceived(BMessage* message) override
+	{
+		int32 id = -1;
+		message->FindInt32(kDeskbarIdField, &id);
+		switch (message->what) {
+		case kAttachItem: {
+			TrayItem item;
+			std::unique_ptr<BView> view = fTray->TakePending(id, &item);
+			if (view == nullptr)
+				return; // removed before it could be shown
+			view->MoveTo(item.frame.LeftTop());
+			fViews[id] = view.get();
+			fContainer->AddChild(view.release());
+			fTray->fLog.Print(EventLine("added").Number(id).Quoted(item.name).Quoted(item.path).Text());
+			break;
+		}
+		case kRemoveItem: {
+			auto found = fViews.find(id);
+			if (found == fViews.end())
+				return;
+			BView* view = found->second;
+			fViews.erase(found);
+			std::string name = view->Name() != nullptr ? view->Name() : "";
+			fContainer->RemoveChild(view);
+			delete view;
+			fTray->fLog.Print(EventLine("removed").Number(id).Quoted(name).Text());
+			break;
+		}
+		default:
+			BWindow::MessageReceived(message);
+		}
+	}
+
+private:
+	Tray* fTray;
+	BView* fContainer;
+	// The attached views by item id; touched on the window's thread only.
+	std::map<int32, BView*> fViews;
+};
+
+Tray::Tray(EventLog& log) : fLog(log) {}
+
+Tray::~Tray()
+{
+	if (fListener >= 0)
+		InterfaceHost::RemoveWindowListener(fListener);
+}
+
+status_t Tray::Start()
+{
+	TrayWindow* window = new TrayWindow(this);
+	fWindow = BMessenger(nullptr, window);
+	fWindowId = InterfaceHost::IdOf(window);
+	fListener = InterfaceHost::AddWindowListener(
+	        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
+		        if (id == fWindowId && event == InterfaceHost::WindowEvent::PixelsChanged)
+			        WatchIcons();
+	        });
+	window->Show();
+	return fWindow.IsValid() ? B_OK : B_ERROR;
+}
+
+void Tray::Stop(bigtime_t timeout)
+{
+	if (fListener >= 0) {
+		InterfaceHost::RemoveWindowListener(fListener);
+		fListener = -1;
+	}
+	if (fWindow.LockTargetWithTimeout(timeout) != B_OK)
+		return;
+	BLooper* looper = nullptr;
+	fWindow.Target(&looper);
+	if (looper != nullptr)
+		looper->Quit();
+}
+
+void Tray::HandleRequest(const BMessage& request, BMessage* reply)
+{
+	*reply = BMessage(kDeskbarReply);
+	Target target;
+	const char* name = nullptr;
+	if (request.FindInt32(kDeskbarIdField, &target.id) == B_OK)
+		target.byId = true;
+	else if (request.FindString(kDeskbarNameField, &name) == B_OK)
+		target.name = name;
+
+	status_t status = B_BAD_VALUE;
+	switch (request.what) {
+	case kDeskbarAddItem: {
+		const char* path = nullptr;
+		if (request.FindString(kDeskbarPathField, &path) != B_OK)
+			break;
+		const char* event = nullptr;
+		for (int32 i = 0; request.FindString(kDeskbarBeepEventField, i, &event) == B_OK; i++)
+			add_system_beep_event(event, 0);
+		int32 id = -1;
+		status = AddItem(path, &id);
+		if (status == B_OK)
+			reply->AddInt32(kDeskbarIdField, id);
+		break;
+	}
+	case kDeskbarRemoveItem:
+		if (target.byId || name != nullptr)
+			status = RemoveItem(target);
+		break;
+	case kDeskbarHasItem:
+		if (target.byId || name != nullptr)
+			status = FindItem(target, nullptr) ? B_OK : B_NAME_NOT_FOUND;
+		break;
+	case kDeskbarCountItems: {
+		std::lock_guard<std::mutex> guard(fLock);
+		reply->AddInt32(kDeskbarCountField, int32(fItems.size()));
+		status = B_OK;
+		break;
+	}
+	default:
+		status = B_BAD_VALUE;
+	}
+	reply->AddInt32(kDeskbarStatusField, status);
+}
+
+status_t Tray::AddItem(const std::string& path, int32* id)
+{
+	std::unique_ptr<BView> view;
+	std::string reason;
+	status_t status = LoadDeskbarItem(path, &view, &reason);
+	if (status == B_OK) {
+		std::lock_guard<std::mutex> guard(fLock);
+		std::string name = view->Name() != nullptr ? view->Name() : "";
+		std::set<int32> taken;
+		for (const auto& [key, entry] : fItems) {
+			if (entry.item.name == name) {
+				status = B_NAME_IN_USE;
+				reason = "the tray shows an item of that name already";
+			}
+			taken.insert(entry.slot);
+		}
+		int32 slot = 0;
+		while (taken.count(slot) != 0)
+			slot++;
+		if (status == B_OK && slot >= kSlots) {
+			status = B_NOT_ALLOWED;
+			reason = "the tray is full";
+		}
+		if (status == B_OK) {
+			Entry& entry = fItems[fNextId];
+			entry.item = TrayItem{fNextId, name, path, SlotFrame(slot)};
+			entry.slot = slot;
+			entry.pending = std::move(view);
+			entry.icon = ReadMiniIcon(path);
+			*id = fNextId++;
+		}
+	}
+	if (status != B_OK) {
+		fLog.Print(EventLine("refused").Quoted(path).Word(StatusName(status)).Quoted(reason).Text());
+		return status;
+	}
+
+	BMessage attach(kAttachItem);
+	attach.AddInt32(kDeskbarIdField, *id);
+	fWindow.SendMessage(&attach);
+	return B_OK;
+}
+
+status_t Tray::RemoveItem(const Target& target)
+{
+	int32 id = -1;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		auto found = Find(target);
+		if (found == fItems.end())
+			return B_NAME_NOT_FOUND;
+		id = found->first;
+		// A view still waiting for the window goes with its entry; the window then finds
+		// nothing to attach.
+		fItems.erase(found);
+	}
+	BMessage remove(kRemoveItem);
+	remove.AddInt32(kDeskbarIdField, id);
+	fWindow.SendMessage(&remove);
+	return B_OK;
+}
+
+bool Tray::FindItem(const Target& target, TrayItem* item) const
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	auto found = Find(target);
+	if (found == fItems.end())
+		return false;
+	if (item != nullptr)
+		*item = found->second.item;
+	return true;
+}
+
+std::vector<TrayItem> Tray::Items() const
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	std::vector<TrayItem> items;
+	for (const auto& [id, entry] : fItems)
+		items.push_back(entry.item);
+	return items;
+}
+
+std::unique_ptr<BView> Tray::TakePending(int32 id, TrayItem* item)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	auto found = fItems.find(id);
+	if (found == fItems.end())
+		return nullptr;
+	*item = found->second.item;
+	return std::move(found->second.pending);
+}
+
+void Tray::WatchIcons()
+{
+	InterfaceHost::Pixels pixels;
+	if (InterfaceHost::GetPixels(fWindowId, &pixels) != B_OK)
+		return;
+	std::vector<std::string> lines;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		for (auto& [id, entry] : fItems) {
+			if (entry.pending != nullptr || entry.icon == nullptr)
+				continue;
+			std::string state = IconState(*entry.icon, pixels, entry.item.frame);
+			if (state.empty() || state == entry.iconState)
+				continue;
+			entry.iconState = state;
+			lines.push_back(EventLine("icon").Word(state).Number(id).Quoted(entry.item.name).Text());
+		}
+	}
+	for (const std::string& line : lines)
+		fLog.Print(line);
+}
+
+std::map<int32, Tray::Entry>::iterator Tray::Find(const Target& target)
+{
+	if (target.byId)
+		return fItems.find(target.id);
+	for (auto i = fItems.begin(); i != fItems.end(); i++) {
+		if (i->second.item.name == target.name)
+			return i;
+	}
+	return fItems.end();
+}
+
+std::map<int32, Tray::Entry>::const_iterator Tray::Find(const Target& target) const
+{
+	return const_cast<Tray*>(this)->Find(target);
+}
+
+} // namespace DeskbarHost

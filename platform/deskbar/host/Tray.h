@@ -1,0 +1,91 @@
+// The tray: the host's window in which the Deskbar items stand side by side, and the list of
+// those items. Requests (from the socket's thread) change the list at once and hand the views to
+// the window, whose own thread attaches and destroys them; a view may therefore ask for its own
+// removal while it handles a message. The tray prints "added", "removed", "refused" and "icon"
+// lines.
+#pragma once
+
+#include <InterfaceHost.h>
+#include <Messenger.h>
+#include <SupportDefs.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "EventLog.h"
+#include "HostCommand.h"
+
+class BBitmap;
+class BMessage;
+class BView;
+
+namespace DeskbarHost {
+
+class TrayWindow;
+
+struct TrayItem {
+	int32 id = -1;
+	std::string name;
+	std::string path;
+	// In the tray window's coordinates.
+	BRect frame;
+};
+
+class Tray {
+public:
+	explicit Tray(EventLog& log);
+	~Tray();
+	Tray(const Tray&) = delete;
+	Tray& operator=(const Tray&) = delete;
+
+	// Makes and shows the tray window, which pulses once a second.
+	status_t Start();
+	// Quits the window, detaching and destroying every item's view, if its lock comes within
+	// `timeout`; views not attached yet are destroyed with the tray.
+	void Stop(bigtime_t timeout);
+	InterfaceHost::window_id WindowId() const { return fWindowId; }
+
+	// Answers one request of BDeskbar (DeskbarProtocol.h). Any thread but the window's.
+	void HandleRequest(const BMessage& request, BMessage* reply);
+
+	status_t AddItem(const std::string& path, int32* id);
+	status_t RemoveItem(const Target& target);
+	bool FindItem(const Target& target, TrayItem* item) const;
+	std::vector<TrayItem> Items() const;
+
+private:
+	friend class TrayWindow;
+
+	struct Entry {
+		TrayItem item;
+		int32 slot = 0;
+		// Until the window has taken it.
+		std::unique_ptr<BView> pending;
+		// The file's mini icon, to tell normal from inverted; null without one.
+		std::unique_ptr<BBitmap> icon;
+		std::string iconState;
+	};
+
+	// For the window's thread.
+	std::unique_ptr<BView> TakePending(int32 id, TrayItem* item);
+	void WatchIcons();
+
+	std::map<int32, Entry>::iterator Find(const Target& target);
+	std::map<int32, Entry>::const_iterator Find(const Target& target) const;
+
+	EventLog& fLog;
+	// Constant after Start.
+	BMessenger fWindow;
+	InterfaceHost::window_id fWindowId = -1;
+	int32 fListener = -1;
+
+	mutable std::mutex fLock;
+	// Guarded by fLock.
+	std::map<int32, Entry> fItems;
+	int32 fNextId = 1;
+};
+
+} // namespace DeskbarHost
