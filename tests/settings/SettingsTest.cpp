@@ -202,6 +202,7 @@ TEST_F(SettingsTest, SaveWritesTheSettingsSection)
 	}
 }
 
+// The cases run in order on one file: a number left out keeps what the case before stored.
 TEST_F(SettingsTest, SavedValuesLoadBack)
 {
 	struct Case {
