@@ -76,7 +76,7 @@ enum class WindowEvent {
 	Hidden,
 	// Its pixels (or its views' texts) changed.
 	PixelsChanged,
-	// It is going; its id is invalid once the listener returns.
+	// It has gone with its views; its id is no longer valid.
 	Quit,
 };
 

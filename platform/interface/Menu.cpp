@@ -97,7 +97,8 @@ BMenuItem* BMenu::FindItem(const char* label) const
 	if (label == nullptr)
 		return nullptr;
 	for (BMenuItem* item : fItems) {
-		if (std::strcmp(item->Label(), label) == 0)
+		// A separator has no label, not an empty one: an item labelled "" is still found.
+		if (std::strcmp(item->Label(), label) == 0 && dynamic_cast<BSeparatorItem*>(item) == nullptr)
 			return item;
 		if (item->Submenu() != nullptr) {
 			if (BMenuItem* found = item->Submenu()->FindItem(label))

@@ -68,8 +68,8 @@ BWindow::~BWindow()
 	delete fTop;
 	fTop = nullptr;
 	InterfaceHost::window_id id = fRecord->id;
-	BPrivate::NotifyWindowListeners(id, WindowEvent::Quit);
 	BPrivate::UnregisterWindow(id);
+	BPrivate::NotifyWindowListeners(id, WindowEvent::Quit);
 }
 
 thread_id BWindow::Run()
@@ -131,7 +131,12 @@ bool BWindow::IsHidden() const
 
 void BWindow::Quit()
 {
+	// Another thread should hold the lock already; taking it again makes sure the views are not
+	// detached under a message that is being dispatched. BLooper::Quit lets go of it.
+	bool locked = Lock();
 	DetachAll();
+	if (locked && OnOwnThread(this))
+		Unlock();
 	BLooper::Quit();
 }
 

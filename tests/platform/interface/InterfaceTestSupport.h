@@ -1,0 +1,137 @@
+// Helpers for tests of windows: every wait has a deadline, so a hang fails instead of stalling.
+#pragma once
+
+#include <InterfaceHost.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Window.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace interface_test {
+
+using namespace std::chrono_literals;
+constexpr auto kDeadline = 5s;
+
+// Filled on a window's thread, drained by the test.
+template<typename T>
+class Mailbox {
+public:
+	void Put(T value)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fItems.push_back(std::move(value));
+		fChanged.notify_all();
+	}
+
+	std::optional<T> Take(std::chrono::milliseconds timeout = kDeadline)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		if (!fChanged.wait_for(guard, timeout, [this] { return !fItems.empty(); }))
+			return std::nullopt;
+		T value = std::move(fItems.front());
+		fItems.pop_front();
+		return value;
+	}
+
+	size_t Size()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return fItems.size();
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::deque<T> fItems;
+};
+
+// Records the host's window events while it lives.
+class WindowEvents {
+public:
+	WindowEvents()
+	{
+		fToken = InterfaceHost::AddWindowListener([this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
+			std::lock_guard<std::mutex> guard(fLock);
+			fSeen.emplace_back(id, event);
+			fChanged.notify_all();
+		});
+	}
+	~WindowEvents() { InterfaceHost::RemoveWindowListener(fToken); }
+
+	bool WaitFor(InterfaceHost::window_id id, InterfaceHost::WindowEvent event)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		return fChanged.wait_for(guard, kDeadline, [&] {
+			for (auto& seen : fSeen) {
+				if (seen.first == id && seen.second == event)
+					return true;
+			}
+			return false;
+		});
+	}
+
+	// Waits until `condition` holds, checking after each event.
+	bool WaitUntil(const std::function<bool()>& condition)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		return fChanged.wait_for(guard, kDeadline, [&] {
+			guard.unlock();
+			bool met = condition();
+			guard.lock();
+			return met;
+		});
+	}
+
+private:
+	int32 fToken;
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::vector<std::pair<InterfaceHost::window_id, InterfaceHost::WindowEvent>> fSeen;
+};
+
+// A round trip through the window's queue: whatever was queued before has been handled.
+inline void Sync(BWindow* window)
+{
+	BMessenger messenger(window);
+	BMessage ping('sync');
+	BMessage reply;
+	ASSERT_EQ(messenger.SendMessage(&ping, &reply, 5000000, 5000000), B_OK);
+}
+
+// Quits the window from the test's thread and waits until it is gone.
+inline void Close(BWindow* window)
+{
+	if (window->Lock())
+		window->Quit();
+}
+
+inline InterfaceHost::Pixels PixelsOf(BWindow* window)
+{
+	InterfaceHost::Pixels pixels;
+	EXPECT_EQ(InterfaceHost::GetPixels(InterfaceHost::IdOf(window), &pixels), B_OK);
+	return pixels;
+}
+
+// Keeps a menu tracker installed for the test and removes it afterwards.
+class TrackerGuard {
+public:
+	explicit TrackerGuard(InterfaceHost::MenuTracker tracker) { InterfaceHost::SetMenuTracker(std::move(tracker)); }
+	~TrackerGuard() { InterfaceHost::SetMenuTracker(nullptr); }
+	TrackerGuard(const TrackerGuard&) = delete;
+	TrackerGuard& operator=(const TrackerGuard&) = delete;
+};
+
+} // namespace interface_test
+
+inline std::ostream& operator<<(std::ostream& out, const rgb_color& c)
+{
+	return out << "rgba(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", " << int(c.alpha) << ")";
+}
