@@ -72,6 +72,9 @@ void WindowWatcher::Report(InterfaceHost::window_id id, InterfaceHost::WindowEve
 		case InterfaceHost::WindowEvent::Shown: {
 			std::string description = DescribeWindow(id);
 			fReported[id] = description;
+			InterfaceHost::WindowInfo info;
+			if (InterfaceHost::GetWindow(id, &info) == B_OK)
+				fTitles[id] = info.title;
 			line = "window shown " + description;
 			break;
 		}
@@ -86,18 +89,15 @@ void WindowWatcher::Report(InterfaceHost::window_id id, InterfaceHost::WindowEve
 			break;
 		}
 		case InterfaceHost::WindowEvent::Hidden:
-		case InterfaceHost::WindowEvent::Quit: {
 			if (reported != fReported.end())
 				fReported.erase(reported);
-			InterfaceHost::WindowInfo info;
-			if (InterfaceHost::GetWindow(id, &info) != B_OK)
-				return;
-			if (event == InterfaceHost::WindowEvent::Hidden)
-				line = "window hidden " + std::to_string(id) + " " + Quote(info.title);
-			else
-				line = "window closed " + std::to_string(id) + " " + Quote(info.title);
+			line = "window hidden " + std::to_string(id) + " " + Quote(fTitles[id]);
 			break;
-		}
+		case InterfaceHost::WindowEvent::Quit:
+			line = "window closed " + std::to_string(id) + " " + Quote(fTitles[id]);
+			fReported.erase(id);
+			fTitles.erase(id);
+			break;
 		}
 	}
 	fLog.Print(line);

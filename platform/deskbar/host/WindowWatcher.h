@@ -37,8 +37,10 @@ private:
 	InterfaceHost::window_id fIgnored;
 	int32 fListener = -1;
 	std::mutex fLock;
-	// Guarded by fLock: what was last reported of each shown window.
+	// Guarded by fLock: what was last reported of each shown window, and the title of every
+	// window ever shown (a window that quits can no longer be asked for it).
 	std::map<InterfaceHost::window_id, std::string> fReported;
+	std::map<InterfaceHost::window_id, std::string> fTitles;
 };
 
 // A window's line: `<id> "<title>" <controls>`.
