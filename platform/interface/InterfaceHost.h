@@ -51,7 +51,8 @@ struct ViewInfo {
 	std::string name;
 	// A control's label; empty for other views.
 	std::string label;
-	// A text control's text as shown: one mask character per byte when typing is hidden.
+	// A text control's (or text view's) text as shown: one mask character per character when
+	// typing is hidden.
 	std::string text;
 	// In window coordinates.
 	BRect frame;

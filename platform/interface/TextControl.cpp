@@ -13,35 +13,13 @@ BRect NaturalFrame(BRect frame)
 
 } // namespace
 
-// The text view of a control: Enter invokes the control.
-class BTextControl::Field : public BTextView {
-public:
-	Field(BTextControl* control, BRect frame)
-	    : BTextView(frame, "_input_", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW), fControl(control)
-	{
-	}
-
-	void KeyDown(const char* bytes, int32 numBytes) override
-	{
-		if (numBytes == 1 && bytes[0] == B_ENTER) {
-			if (fControl->Message() != nullptr)
-				fControl->Invoke();
-			return;
-		}
-		BTextView::KeyDown(bytes, numBytes);
-	}
-
-private:
-	BTextControl* fControl;
-};
-
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
                            BMessage* message, uint32 resizingMode, uint32 flags)
     : BControl(NaturalFrame(frame), name, label, message, resizingMode, flags), fTextView(nullptr),
       fDivider(label != nullptr && *label != '\0' ? StringWidth(label) + 6 : 0)
 {
 	SetViewColor(216, 216, 216);
-	fTextView = new Field(this, BRect(0, 0, 0, 0));
+	fTextView = new BTextView(BRect(0, 0, 0, 0), "_input_", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
 	fTextView->SetText(text);
 	PlaceTextView();
 	AddChild(fTextView);
@@ -64,11 +42,6 @@ void BTextControl::SetDivider(float position)
 	fDivider = position;
 	PlaceTextView();
 	Invalidate();
-}
-
-void BTextControl::SetLabel(const char* label)
-{
-	BControl::SetLabel(label);
 }
 
 void BTextControl::PlaceTextView()

@@ -30,7 +30,6 @@ public:
 	void SetDivider(float position);
 	float Divider() const { return fDivider; }
 
-	void SetLabel(const char* label) override;
 	void Draw(BRect updateRect) override;
 	void MouseDown(BPoint where) override;
 	// The focus goes to the text view.
@@ -40,8 +39,6 @@ protected:
 	void DescribeForHost(InterfaceHost::ViewInfo* info) const override;
 
 private:
-	class Field;
-
 	void PlaceTextView();
 
 	BTextView* fTextView;

@@ -2,6 +2,7 @@
 
 #include <InterfaceDefs.h>
 #include <InterfaceHost.h>
+#include <TextControl.h>
 
 BTextView::BTextView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags)
@@ -68,6 +69,13 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes)
 	if (!fEditable || bytes == nullptr || numBytes <= 0)
 		return;
 	unsigned char first = static_cast<unsigned char>(bytes[0]);
+	if (first == B_ENTER) {
+		// The field of a text control sends the control's message.
+		auto* control = dynamic_cast<BTextControl*>(Parent());
+		if (control != nullptr && control->Message() != nullptr)
+			control->Invoke();
+		return;
+	}
 	if (first == B_BACKSPACE) {
 		if (fText.empty())
 			return;

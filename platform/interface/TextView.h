@@ -1,6 +1,6 @@
 // An editable line of text. Typed bytes insert at the end, B_BACKSPACE deletes the last
 // character; with typing hidden, the view shows one mask character per character while Text()
-// keeps what was typed.
+// keeps what was typed. In a BTextControl, Enter sends the control's message.
 #pragma once
 
 #include <View.h>

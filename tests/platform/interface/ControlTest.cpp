@@ -19,8 +19,8 @@ using InterfaceHost::WindowEvent;
 class RecordingWindow : public BWindow {
 public:
 	explicit RecordingWindow(Mailbox<uint32>* received)
-		: BWindow(BRect(100, 100, 560, 200), "controls", B_FLOATING_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0),
-		  fReceived(received)
+	    : BWindow(BRect(100, 100, 560, 200), "controls", B_FLOATING_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0),
+	      fReceived(received)
 	{
 	}
 	void MessageReceived(BMessage* message) override
@@ -42,9 +42,9 @@ TEST(Button, ClickSendsACopyOfItsMessageToTheWindow)
 	Mailbox<uint32> received;
 	BWindow* window = new RecordingWindow(&received);
 	window->AddChild(new BButton(BRect(10, 10, 180, 20), "Button1", "Configure Sound", new BMessage('mSND'),
-			kControlMode, kControlFlags));
+	                             kControlMode, kControlFlags));
 	window->AddChild(new BButton(BRect(10, 70, 450, 20), "Button2", "Save Settings", new BMessage('mSST'),
-			kControlMode, kControlFlags));
+	                             kControlMode, kControlFlags));
 	window->Show();
 	InterfaceHost::window_id id = InterfaceHost::IdOf(window);
 
@@ -53,21 +53,21 @@ TEST(Button, ClickSendsACopyOfItsMessageToTheWindow)
 		std::function<void()> click;
 		uint32 want; // 0: nothing arrives
 	} cases[] = {
-			{"host click by name", [&] { InterfaceHost::PostClick(id, "Button2"); }, 'mSST'},
-			{"host click by index", [&] { InterfaceHost::PostClick(id, int32(0)); }, 'mSND'},
-			{"press and release inside",
-					[&] {
-						InterfaceHost::PostMouseDown(id, BPoint(20, 80), B_PRIMARY_MOUSE_BUTTON);
-						InterfaceHost::PostMouseUp(id, BPoint(30, 82));
-					},
-					'mSST'},
-			{"released outside",
-					[&] {
-						InterfaceHost::PostMouseDown(id, BPoint(20, 15), B_PRIMARY_MOUSE_BUTTON);
-						InterfaceHost::PostMouseUp(id, BPoint(300, 15));
-					},
-					0},
-			{"no such button", [&] { InterfaceHost::PostClick(id, "Button3"); }, 0},
+	        {"host click by name", [&] { InterfaceHost::PostClick(id, "Button2"); }, 'mSST'},
+	        {"host click by index", [&] { InterfaceHost::PostClick(id, int32(0)); }, 'mSND'},
+	        {"press and release inside",
+	         [&] {
+		         InterfaceHost::PostMouseDown(id, BPoint(20, 80), B_PRIMARY_MOUSE_BUTTON);
+		         InterfaceHost::PostMouseUp(id, BPoint(30, 82));
+	         },
+	         'mSST'},
+	        {"released outside",
+	         [&] {
+		         InterfaceHost::PostMouseDown(id, BPoint(20, 15), B_PRIMARY_MOUSE_BUTTON);
+		         InterfaceHost::PostMouseUp(id, BPoint(300, 15));
+	         },
+	         0},
+	        {"no such button", [&] { InterfaceHost::PostClick(id, "Button3"); }, 0},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -100,9 +100,9 @@ TEST(TextControl, TypingIntoAMaskedFieldKeepsTheTextAndShowsTheMask)
 	BWindow* window = new RecordingWindow(&received);
 	// Frames whose bottom lies above their top, as the preferences give them.
 	auto* server = new BTextControl(BRect(200, 10, 400, 20), "Proxy", "Proxy Server", nullptr, nullptr,
-			kControlMode, kControlFlags);
+	                                kControlMode, kControlFlags);
 	auto* auth = new BTextControl(BRect(200, 40, 450, 20), "Proxy", "Proxy Auth", nullptr, nullptr,
-			kControlMode, kControlFlags);
+	                              kControlMode, kControlFlags);
 	auth->TextView()->HideTyping(true, '*');
 	auth->SetDivider(65);
 	auth->SetText("me:");

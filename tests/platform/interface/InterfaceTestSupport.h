@@ -21,8 +21,7 @@ using namespace std::chrono_literals;
 constexpr auto kDeadline = 5s;
 
 // Filled on a window's thread, drained by the test.
-template<typename T>
-class Mailbox {
+template <typename T> class Mailbox {
 public:
 	void Put(T value)
 	{
@@ -58,11 +57,12 @@ class WindowEvents {
 public:
 	WindowEvents()
 	{
-		fToken = InterfaceHost::AddWindowListener([this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
-			std::lock_guard<std::mutex> guard(fLock);
-			fSeen.emplace_back(id, event);
-			fChanged.notify_all();
-		});
+		fToken = InterfaceHost::AddWindowListener(
+		        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
+			        std::lock_guard<std::mutex> guard(fLock);
+			        fSeen.emplace_back(id, event);
+			        fChanged.notify_all();
+		        });
 	}
 	~WindowEvents() { InterfaceHost::RemoveWindowListener(fToken); }
 
@@ -123,7 +123,10 @@ inline InterfaceHost::Pixels PixelsOf(BWindow* window)
 // Keeps a menu tracker installed for the test and removes it afterwards.
 class TrackerGuard {
 public:
-	explicit TrackerGuard(InterfaceHost::MenuTracker tracker) { InterfaceHost::SetMenuTracker(std::move(tracker)); }
+	explicit TrackerGuard(InterfaceHost::MenuTracker tracker)
+	{
+		InterfaceHost::SetMenuTracker(std::move(tracker));
+	}
 	~TrackerGuard() { InterfaceHost::SetMenuTracker(nullptr); }
 	TrackerGuard(const TrackerGuard&) = delete;
 	TrackerGuard& operator=(const TrackerGuard&) = delete;
@@ -133,5 +136,6 @@ public:
 
 inline std::ostream& operator<<(std::ostream& out, const rgb_color& c)
 {
-	return out << "rgba(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", " << int(c.alpha) << ")";
+	return out << "rgba(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", " << int(c.alpha)
+	           << ")";
 }

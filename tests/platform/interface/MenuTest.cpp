@@ -20,7 +20,10 @@ using InterfaceHost::MenuDescription;
 // An item that notes its destruction in a set the test owns.
 class NotedItem : public BMenuItem {
 public:
-	NotedItem(const char* label, std::set<std::string>* gone) : BMenuItem(label, new BMessage('item')), fGone(gone) {}
+	NotedItem(const char* label, std::set<std::string>* gone)
+	    : BMenuItem(label, new BMessage('item')), fGone(gone)
+	{
+	}
 	~NotedItem() override { fGone->insert(Label()); }
 
 private:
@@ -63,16 +66,16 @@ TEST(Menu, FindItemSearchesSubmenusDepthFirst)
 	BMenu* more = options->ItemAt(1)->Submenu();
 	ASSERT_NE(more, nullptr);
 	const Case cases[] = {
-			{"Options", menu.get(), 0},
-			{"News", menu.get(), 2},
-			{"Configure", options, 0},
-			{"Quit", options, 3},
-			{"Deep", more, 0},
-			// Depth-first: the submenu's "Twice" comes before the top menu's.
-			{"Twice", more, 1},
-			{"Missing", nullptr, -1},
-			// Separators have no label.
-			{"", nullptr, -1},
+	        {"Options", menu.get(), 0},
+	        {"News", menu.get(), 2},
+	        {"Configure", options, 0},
+	        {"Quit", options, 3},
+	        {"Deep", more, 0},
+	        // Depth-first: the submenu's "Twice" comes before the top menu's.
+	        {"Twice", more, 1},
+	        {"Missing", nullptr, -1},
+	        // Separators have no label.
+	        {"", nullptr, -1},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.label);
@@ -112,7 +115,8 @@ TEST(Menu, RemoveItemHandsTheItemOverAndTheMenuFreesTheRest)
 // A view that opens a pop-up menu on a mouse-down, as a replicant does, and notes what it gets.
 class MenuView : public BView {
 public:
-	MenuView(Mailbox<std::string>* log) : BView(BRect(0, 0, 15, 15), "menu view", B_FOLLOW_NONE, B_WILL_DRAW), fLog(log)
+	MenuView(Mailbox<std::string>* log)
+	    : BView(BRect(0, 0, 15, 15), "menu view", B_FOLLOW_NONE, B_WILL_DRAW), fLog(log)
 	{
 	}
 	void AttachedToWindow() override
@@ -134,7 +138,7 @@ public:
 		BMenuItem* chosen = fMenu->Go(ConvertToScreen(where), true, true, ConvertToScreen(Bounds()), false);
 		// Delivery is queued: the chosen item's message cannot have arrived yet.
 		fLog->Put(std::string("returned ") + (chosen != nullptr ? chosen->Label() : "nothing") +
-				(fArrived ? " after delivery" : ""));
+		          (fArrived ? " after delivery" : ""));
 	}
 	void MessageReceived(BMessage* message) override
 	{
@@ -142,9 +146,9 @@ public:
 		int32 index = -1;
 		void* source = nullptr;
 		bool complete = message->HasInt64("when") && message->FindPointer("source", &source) == B_OK &&
-				source != nullptr && message->FindInt32("index", &index) == B_OK;
+		                source != nullptr && message->FindInt32("index", &index) == B_OK;
 		fLog->Put("received " + std::string(message->what == 'mURL' ? "mURL" : "mCKN") + " at " +
-				std::to_string(index) + (complete ? "" : " without its fields"));
+		          std::to_string(index) + (complete ? "" : " without its fields"));
 		fArrived = false;
 	}
 
@@ -165,7 +169,8 @@ TEST(PopUpMenu, GoAsksTheTrackerAndDeliversAfterReturning)
 		std::lock_guard<std::mutex> guard(answerLock);
 		return answer;
 	});
-	BWindow* window = new BWindow(BRect(300, 400, 315, 415), "tray", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
+	BWindow* window =
+	        new BWindow(BRect(300, 400, 315, 415), "tray", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
 	window->AddChild(new MenuView(&log));
 	window->Show();
 	InterfaceHost::window_id id = InterfaceHost::IdOf(window);
@@ -175,13 +180,13 @@ TEST(PopUpMenu, GoAsksTheTrackerAndDeliversAfterReturning)
 		MenuChoice choice;
 		std::vector<std::string> want;
 	} cases[] = {
-			{"an item", {2}, {"returned News", "received mURL at 2"}},
-			{"a submenu's item", {0, 0}, {"returned Check Now", "received mCKN at 0"}},
-			{"the submenu itself, which has no message", {0}, {"returned Options"}},
-			{"nothing", {}, {"returned nothing"}},
-			{"a separator", {1}, {"returned nothing"}},
-			{"an index beyond the menu", {9}, {"returned nothing"}},
-			{"a path beyond an item without submenu", {2, 0}, {"returned nothing"}},
+	        {"an item", {2}, {"returned News", "received mURL at 2"}},
+	        {"a submenu's item", {0, 0}, {"returned Check Now", "received mCKN at 0"}},
+	        {"the submenu itself, which has no message", {0}, {"returned Options"}},
+	        {"nothing", {}, {"returned nothing"}},
+	        {"a separator", {1}, {"returned nothing"}},
+	        {"an index beyond the menu", {9}, {"returned nothing"}},
+	        {"a path beyond an item without submenu", {2, 0}, {"returned nothing"}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);

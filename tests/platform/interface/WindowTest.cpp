@@ -107,7 +107,10 @@ struct Lifecycle {
 
 class TrackedView : public BView {
 public:
-	TrackedView(const char* name, Lifecycle* log) : BView(BRect(0, 0, 9, 9), name, B_FOLLOW_NONE, 0), fLog(log) {}
+	TrackedView(const char* name, Lifecycle* log)
+	    : BView(BRect(0, 0, 9, 9), name, B_FOLLOW_NONE, 0), fLog(log)
+	{
+	}
 	~TrackedView() override { fLog->Add(std::string("destroyed ") + Name()); }
 	void AttachedToWindow() override { fLog->Add(std::string("attached ") + Name()); }
 	void DetachedFromWindow() override
@@ -137,8 +140,9 @@ TEST(Window, QuittingDetachesEveryViewThenDestroysThem)
 	ASSERT_EQ(InterfaceHost::PostCloseRequest(id), B_OK);
 	ASSERT_TRUE(events.WaitFor(id, WindowEvent::Quit));
 	std::lock_guard<std::mutex> guard(log.lock);
-	EXPECT_EQ(log.events, (std::vector<std::string>{"attached parent", "attached child", "detached parent in window",
-								  "detached child in window", "destroyed parent", "destroyed child"}));
+	EXPECT_EQ(log.events,
+	          (std::vector<std::string>{"attached parent", "attached child", "detached parent in window",
+	                                    "detached child in window", "destroyed parent", "destroyed child"}));
 	EXPECT_EQ(InterfaceHost::PostKey(id, 'x'), B_BAD_VALUE) << "a window that has gone";
 	EXPECT_TRUE(InterfaceHost::ShownWindows().empty());
 }
@@ -154,7 +158,7 @@ struct Press {
 class PressView : public BView {
 public:
 	PressView(BRect frame, const char* name, Mailbox<Press>* presses)
-		: BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW), fPresses(presses)
+	    : BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW), fPresses(presses)
 	{
 	}
 	void MouseDown(BPoint where) override
@@ -188,11 +192,11 @@ TEST(Window, MouseDownReachesTheViewUnderThePointWithItsButtons)
 		const char* view;
 		BPoint local;
 	} cases[] = {
-			{BPoint(5, 5), false, B_PRIMARY_MOUSE_BUTTON, "left", BPoint(5, 5)},
-			{BPoint(55, 5), false, B_SECONDARY_MOUSE_BUTTON, "right", BPoint(5, 5)},
-			{BPoint(65, 15), false, B_TERTIARY_MOUSE_BUTTON, "inner", BPoint(5, 5)},
-			{BPoint(45, 45), false, B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON, "over", BPoint(5, 5)},
-			{BPoint(161, 213), true, B_SECONDARY_MOUSE_BUTTON, "inner", BPoint(1, 3)},
+	        {BPoint(5, 5), false, B_PRIMARY_MOUSE_BUTTON, "left", BPoint(5, 5)},
+	        {BPoint(55, 5), false, B_SECONDARY_MOUSE_BUTTON, "right", BPoint(5, 5)},
+	        {BPoint(65, 15), false, B_TERTIARY_MOUSE_BUTTON, "inner", BPoint(5, 5)},
+	        {BPoint(45, 45), false, B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON, "over", BPoint(5, 5)},
+	        {BPoint(161, 213), true, B_SECONDARY_MOUSE_BUTTON, "inner", BPoint(1, 3)},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.view);
@@ -246,8 +250,8 @@ TEST(Window, InvalidateRedrawsLaterOnTheWindowsThreadAndCoalesces)
 TEST(Window, HostSeesShownWindowsAndTheirViews)
 {
 	WindowEvents events;
-	BWindow* window = new BWindow(BRect(100, 100, 560, 200), "Prefs", B_FLOATING_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-			B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
+	BWindow* window = new BWindow(BRect(100, 100, 560, 200), "Prefs", B_FLOATING_WINDOW_LOOK,
+	                              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
 	auto* main = new BView(window->Bounds(), "Main View", B_FOLLOW_ALL_SIDES, 0);
 	main->SetViewColor(216, 216, 216, 255);
 	window->AddChild(main);
