@@ -1,0 +1,84 @@
+#!/bin/sh
+# Starts the tray on a local demo feed: the demo feed server on 127.0.0.1, a private settings
+# folder whose settings point the proxy at it, the Deskbar host (reading your commands, printing
+# its events) and the program, which asks the host to add the replicant. Ctrl-C stops it all;
+# nothing outside a temporary folder is touched.
+#
+#   demo/run.sh BUILD_FOLDER
+#
+# DEMO_PORT picks the feed's port (default: any free one); DEMO_EVERY the seconds between new
+# items (5); DEMO_POLL the poll interval in seconds (5); DEMO_BROWSER=1 opens chosen items in
+# your browser instead of printing a "launch" line.
+set -eu
+
+build=${1:-build}
+. "$build/demo/programs.sh"
+if [ -z "$program" ]; then
+	echo "run.sh: the build has no newsperch program" >&2
+	exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/newsperch-demo.XXXXXX")
+feed_pid=
+starter_pid=
+cleanup() {
+	trap - EXIT INT TERM
+	for pid in $starter_pid $feed_pid; do
+		kill "$pid" 2>/dev/null || true
+	done
+	wait 2>/dev/null || true
+	rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+"$feed" --port "${DEMO_PORT:-0}" --every "${DEMO_EVERY:-5}" --proxy-auth demo:demo >"$work/feed.log" 2>&1 &
+feed_pid=$!
+port=
+tries=0
+while [ -z "$port" ]; do
+	port=$(sed -n 's/^listening 127\.0\.0\.1 \([0-9][0-9]*\)$/\1/p' "$work/feed.log")
+	tries=$((tries + 1))
+	if [ -z "$port" ] && { [ "$tries" -gt 100 ] || ! kill -0 "$feed_pid" 2>/dev/null; }; then
+		echo "run.sh: the demo feed did not start:" >&2
+		cat "$work/feed.log" >&2
+		exit 1
+	fi
+	[ -n "$port" ] || sleep 0.05
+done
+
+mkdir -m 700 "$work/settings" "$work/runtime"
+umask 077
+cat >"$work/settings/Tarnwick" <<SETTINGS
+[Newsperch]
+PollInterval=${DEMO_POLL:-5}
+ProxyPort=$port
+ProxyServer=127.0.0.1
+ProxyAuth=demo:demo
+SETTINGS
+export XDG_CONFIG_HOME="$work/settings"
+export NEWSPERCH_RUNTIME_DIR="$work/runtime"
+
+cat >&2 <<BANNER
+Demo feed on 127.0.0.1:$port (its log: $work/feed.log), settings in $XDG_CONFIG_HOME/Tarnwick.
+Type commands, e.g.:  click 1 secondary   menu 2   click 1 2 Configure   help   (Ctrl-C stops)
+BANNER
+
+# The program asks the host for its replicant once the host listens.
+(
+	tries=0
+	while [ ! -S "$NEWSPERCH_RUNTIME_DIR/deskbar.socket" ] && [ "$tries" -lt 200 ]; do
+		sleep 0.05
+		tries=$((tries + 1))
+	done
+	"$program"
+	echo "newsperch exited with $?" >&2
+) &
+starter_pid=$!
+
+if [ "${DEMO_BROWSER:-0}" = 1 ]; then
+	"$host"
+else
+	"$host" --record-launches
+fi
