@@ -28,8 +28,6 @@ extern char** environ;
 
 namespace {
 
-BRoster sRoster;
-
 struct Hooks {
 	std::mutex lock;
 	// Guarded by lock.
@@ -174,8 +172,6 @@ status_t LaunchBrowser(const BMessage* message, team_id* team)
 }
 
 } // namespace
-
-BRoster* be_roster = &sRoster;
 
 status_t BRoster::FindApp(const char* signature, entry_ref* ref) const
 {

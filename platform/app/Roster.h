@@ -55,4 +55,9 @@ public:
 	status_t Launch(const char* signature, BMessage* initialMessage = nullptr, team_id* team = nullptr) const;
 };
 
-extern BRoster* be_roster;
+// The process's one roster, never null. Inline, so that an add-on which carries its own copy of
+// the platform (a program add-on) and the host that loads it share one object.
+namespace roster_detail {
+inline BRoster sRoster;
+} // namespace roster_detail
+inline BRoster* const be_roster = &roster_detail::sRoster;

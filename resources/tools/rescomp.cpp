@@ -316,7 +316,9 @@ private:
 				data.push_back(0);
 			}
 		} else if (kind == "icon") {
-			Icon(words.Number32(), words.Number32(), &data);
+			const uint32_t width = words.Number32();
+			const uint32_t height = words.Number32();
+			Icon(width, height, &data);
 		} else {
 			throw ParseError{"unknown kind of value: " + kind};
 		}
