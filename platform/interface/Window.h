@@ -88,7 +88,7 @@ public:
 	// True by default.
 	bool QuitRequested() override;
 	// Routes B_MOUSE_DOWN ("where", B_POINT_TYPE in window coordinates; "buttons", int32),
-	// B_MOUSE_UP, B_KEY_DOWN ("byte", int8), B_PULSE and the kit's own redraw and host
+	// B_MOUSE_UP, B_KEY_DOWN ("bytes", string, or "byte", int8), B_PULSE and the kit's own redraw and host
 	// messages to the views; everything else goes the looper's way.
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	thread_id Run() override;
