@@ -19,8 +19,10 @@ status_t Delivery::Send(int32 looper, int32 handler, const BMessage& message, in
 	std::shared_ptr<MessagePort> port = registry.FindPort(looper);
 	if (port == nullptr || port->IsClosed())
 		return B_BAD_PORT_ID;
+	// A looper on its way out closes its port before it lets go of its handlers, so a handler
+	// that seems gone may mean that the whole looper is.
 	if (handler != kPreferredHandler && !registry.HandlerIn(handler, looper))
-		return B_BAD_HANDLER;
+		return port->IsClosed() ? B_BAD_PORT_ID : B_BAD_HANDLER;
 	// A looper that waited for room in its own full queue would wait for ever.
 	if (sCurrentLooper == looper)
 		timeout = 0;

@@ -32,7 +32,8 @@
 // colour) use layout 1 with the type's own size, each number little-endian; pointers are 64-bit.
 // Strings use layout 0 and end with their single NUL; a nested message uses layout 0 and is
 // itself a flattened message whose total size is its value size. Raw and the other opaque types
-// may use either layout. No two fields share a name. Nesting is limited to 64 levels.
+// may use either layout. No two fields share a name. Messages nest at most 64 levels deep:
+// AddMessage refuses deeper nesting with B_BAD_VALUE, and Unflatten rejects it.
 #pragma once
 
 #include <OS.h>
