@@ -1,0 +1,105 @@
+// How the host shows a pop-up menu and finds the entry that a command names.
+#include <MenuChooser.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+using namespace DeskbarHost;
+using InterfaceHost::MenuChoice;
+using InterfaceHost::MenuDescription;
+using InterfaceHost::MenuEntry;
+
+namespace {
+
+MenuEntry Item(const char* label)
+{
+	MenuEntry entry;
+	entry.label = label;
+	return entry;
+}
+
+MenuEntry Separator()
+{
+	MenuEntry entry;
+	entry.separator = true;
+	return entry;
+}
+
+// The replicant's menu with two news items, one of which repeats a label of the submenu.
+MenuDescription TrayMenu()
+{
+	MenuEntry options = Item("Options");
+	options.hasSubmenu = true;
+	options.submenu = {Item("Configure"), Item("Check Now"), Item("GoTo Wendra.example"), Separator(),
+	                   Item("Quit")};
+	MenuDescription menu;
+	menu.items = {options, Separator(), Item("Tidewatch 1.0 - Tides"), Item("Say \"Quit\"")};
+	return menu;
+}
+
+TEST(MenuChooserTest, TheMenuAsOneLine)
+{
+	EXPECT_EQ(DescribeMenu(TrayMenu()),
+	          "\"Options\" { \"Configure\" \"Check Now\" \"GoTo Wendra.example\" - \"Quit\" } - "
+	          "\"Tidewatch 1.0 - Tides\" \"Say \\\"Quit\\\"\"");
+	MenuEntry empty = Item("Empty");
+	empty.hasSubmenu = true;
+	MenuDescription menu;
+	menu.items = {empty};
+	EXPECT_EQ(DescribeMenu(menu), "\"Empty\" { }");
+}
+
+TEST(MenuChooserTest, ChoicesNameThePathOfAnEntry)
+{
+	struct Case {
+		MenuSpec spec;
+		bool found;
+		MenuChoice want;
+	};
+	const Case cases[] = {
+	        {{MenuSpec::Kind::Label, "Configure", -1}, true, {0, 0}},
+	        {{MenuSpec::Kind::Label, "Quit", -1}, true, {0, 4}},
+	        {{MenuSpec::Kind::Label, "Options", -1}, true, {0}},
+	        {{MenuSpec::Kind::Label, "Tidewatch 1.0 - Tides", -1}, true, {2}},
+	        {{MenuSpec::Kind::Label, "Tidewatch", -1}, false, {}},
+	        {{MenuSpec::Kind::Label, "", -1}, false, {}},
+	        {{MenuSpec::Kind::Index, "", 2}, true, {2}},
+	        {{MenuSpec::Kind::Index, "", 0}, true, {0}},
+	        {{MenuSpec::Kind::Index, "", 1}, false, {}}, // a separator
+	        {{MenuSpec::Kind::Index, "", 4}, false, {}},
+	        {{MenuSpec::Kind::None, "", -1}, true, {}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.spec.label + "/" + std::to_string(c.spec.index));
+		MenuChoice choice = {9};
+		std::string error;
+		EXPECT_EQ(ResolveChoice(c.spec, TrayMenu(), &choice, &error), c.found);
+		EXPECT_EQ(choice, c.want);
+		EXPECT_EQ(error.empty(), c.found);
+	}
+}
+
+TEST(MenuChooserTest, AChoiceMayComeBeforeOrWhileTheMenuIsOpen)
+{
+	MenuChooser chooser;
+	chooser.Queue({MenuSpec::Kind::Index, "", 2});
+	EXPECT_EQ(chooser.Next().index, 2);
+
+	std::future<MenuSpec> waiting = std::async(std::launch::async, [&] { return chooser.Next(); });
+	EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+	chooser.Queue({MenuSpec::Kind::Label, "Quit", -1});
+	ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+	EXPECT_EQ(waiting.get().label, "Quit");
+
+	// A host that stops closes the open menu, and every later one, without a choice.
+	waiting = std::async(std::launch::async, [&] { return chooser.Next(); });
+	chooser.Shutdown();
+	ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+	EXPECT_EQ(waiting.get().kind, MenuSpec::Kind::None);
+	chooser.Queue({MenuSpec::Kind::Index, "", 2});
+	EXPECT_EQ(chooser.Next().kind, MenuSpec::Kind::None);
+}
+
+} // namespace
