@@ -2,8 +2,13 @@
 #include "resources_process.h"
 
 #include <AppResources.h>
+#include <Bitmap.h>
+#include <Entry.h>
 #include <GraphicsDefs.h>
+#include <Node.h>
+#include <NodeInfo.h>
 #include <ResourceBlob.h>
+#include <Resources.h>
 #include <Roster.h>
 #include <TypeConstants.h>
 
@@ -20,62 +25,25 @@
 
 namespace {
 
-class Compile : public testing::Test {
-protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/resources_test.XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		fFolder = pattern;
-	}
-	void TearDown() override { std::filesystem::remove_all(fFolder); }
-
-	// Runs the compiler on `definition`, or on the text given, and reads back the blob.
-	ProcessResult Run(const std::string& definition, std::vector<resource_entry>* entries)
-	{
-		ProcessResult run = RunProcess({RESCOMP, definition, Blob()});
-		entries->clear();
-		if (run.finished && run.exitCode == 0) {
-			std::ifstream in(Blob(), std::ios::binary);
-			std::vector<uint8> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-			EXPECT_EQ(unflatten_resource_blob(blob.data(), blob.size(), entries), B_OK);
-		}
-		return run;
-	}
-	ProcessResult RunText(const std::string& text, std::vector<resource_entry>* entries)
-	{
-		std::ofstream(Definition()) << text;
-		return Run(Definition(), entries);
-	}
-	std::string Definition() const { return fFolder + "/test.rdef"; }
-	std::string Blob() const { return fFolder + "/test.rsrc"; }
-
-	static std::vector<uint8> Word(uint32 value)
-	{
-		return {uint8(value), uint8(value >> 8), uint8(value >> 16), uint8(value >> 24)};
-	}
-
-	static const resource_entry* Find(const std::vector<resource_entry>& entries, type_code type,
-	                                  const char* name)
-	{
-		for (const resource_entry& entry : entries) {
-			if (entry.type == type && entry.name == name)
-				return &entry;
-		}
-		return nullptr;
-	}
-
-private:
-	std::string fFolder;
-};
-
-TEST_F(Compile, TheProgramsDefinitionHoldsItsIdentity)
+const resource_entry* Find(const std::vector<resource_entry>& entries, type_code type, const char* name)
 {
-	std::vector<resource_entry> entries;
-	ProcessResult run = Run(NEWSPERCH_RDEF, &entries);
-	ASSERT_EQ(run.exitCode, 0) << run.output;
-	ASSERT_EQ(entries.size(), 7u);
+	for (const resource_entry& entry : entries) {
+		if (entry.type == type && entry.name == name)
+			return &entry;
+	}
+	return nullptr;
+}
 
+std::vector<uint8> Word(uint32 value)
+{
+	return {uint8(value), uint8(value >> 8), uint8(value >> 16), uint8(value >> 24)};
+}
+
+// What the program's file must say of itself, whether read from the compiled definition or from
+// the built program.
+void ExpectProgramIdentity(const std::vector<resource_entry>& entries)
+{
+	ASSERT_EQ(entries.size(), 7u);
 	auto text = [](const resource_entry* entry) {
 		return entry != nullptr ? std::string(entry->data.begin(), entry->data.end())
 		                        : std::string("(missing)");
@@ -117,6 +85,84 @@ TEST_F(Compile, TheProgramsDefinitionHoldsItsIdentity)
 		EXPECT_GE(colours.size(), 5u);
 	}
 }
+
+class Compile : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/resources_test.XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		fFolder = pattern;
+	}
+	void TearDown() override { std::filesystem::remove_all(fFolder); }
+
+	// Runs the compiler on `definition`, or on the text given, and reads back the blob.
+	ProcessResult Run(const std::string& definition, std::vector<resource_entry>* entries)
+	{
+		ProcessResult run = RunProcess({RESCOMP, definition, Blob()});
+		entries->clear();
+		if (run.finished && run.exitCode == 0) {
+			std::ifstream in(Blob(), std::ios::binary);
+			std::vector<uint8> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			EXPECT_EQ(unflatten_resource_blob(blob.data(), blob.size(), entries), B_OK);
+		}
+		return run;
+	}
+	ProcessResult RunText(const std::string& text, std::vector<resource_entry>* entries)
+	{
+		std::ofstream(Definition()) << text;
+		return Run(Definition(), entries);
+	}
+	std::string Definition() const { return fFolder + "/test.rdef"; }
+	std::string Blob() const { return fFolder + "/test.rsrc"; }
+
+private:
+	std::string fFolder;
+};
+
+TEST_F(Compile, TheProgramsDefinitionHoldsItsIdentity)
+{
+	std::vector<resource_entry> entries;
+	ProcessResult run = Run(NEWSPERCH_RDEF, &entries);
+	ASSERT_EQ(run.exitCode, 0) << run.output;
+	ExpectProgramIdentity(entries);
+}
+
+#ifdef NEWSPERCH_PROGRAM
+// The built program carries the same resources, and its mini icon is what BNodeInfo reads.
+TEST_F(Compile, TheBuiltProgramCarriesThem)
+{
+	BResources resources;
+	ASSERT_EQ(resources.SetTo(NEWSPERCH_PROGRAM), B_OK);
+	std::vector<resource_entry> carried;
+	for (int32 i = 0; i < resources.CountResources(); i++) {
+		resource_entry entry;
+		const char* name = nullptr;
+		size_t length = 0;
+		ASSERT_TRUE(resources.GetResourceInfo(i, &entry.type, &entry.id, &name, &length));
+		entry.name = name;
+		const uint8* data = static_cast<const uint8*>(resources.LoadResource(entry.type, entry.id, nullptr));
+		entry.data.assign(data, data + length);
+		carried.push_back(std::move(entry));
+	}
+	ExpectProgramIdentity(carried);
+
+	entry_ref ref;
+	ASSERT_EQ(get_ref_for_path(NEWSPERCH_PROGRAM, &ref), B_OK);
+	BNode node(&ref);
+	BNodeInfo info(&node);
+	BBitmap icon(BRect(0, 0, 15, 15), B_CMAP8);
+	ASSERT_EQ(info.GetIcon(&icon, B_MINI_ICON), B_OK);
+	const resource_entry* mini = Find(carried, B_MINI_ICON_TYPE, B_MINI_ICON_RESOURCE);
+	ASSERT_NE(mini, nullptr);
+	const uint8* bits = static_cast<const uint8*>(icon.Bits());
+	for (int32 row = 0; row < 16; row++) {
+		SCOPED_TRACE(row);
+		EXPECT_EQ(std::vector<uint8>(bits + row * icon.BytesPerRow(), bits + row * icon.BytesPerRow() + 16),
+		          std::vector<uint8>(mini->data.begin() + row * 16, mini->data.begin() + row * 16 + 16));
+	}
+}
+#endif
 
 TEST_F(Compile, WritesEveryKindOfValue)
 {
