@@ -36,11 +36,16 @@ endfunction()
 
 # With clang the sanitizer runtime is linked statically into executables and left out of shared
 # objects, so a program add-on would start without one and a host would load a second copy.
-# Everything then takes the shared runtime, as g++ does by default.
-if(NEWSPERCH_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+# In the sanitizer configuration everything takes the shared runtime, as g++ does by default; in
+# the fuzz configuration only program add-ons do, so that they still start on their own.
+set(np_addon_sanitizer_options "")
+if((NEWSPERCH_SANITIZE OR NEWSPERCH_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
     OUTPUT_VARIABLE np_sanitizer_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
-  target_link_options(np_options INTERFACE -shared-libsan -Wl,-rpath,${np_sanitizer_runtime_dir})
+  set(np_addon_sanitizer_options -shared-libsan -Wl,-rpath,${np_sanitizer_runtime_dir})
+  if(NEWSPERCH_SANITIZE)
+    target_link_options(np_options INTERFACE ${np_addon_sanitizer_options})
+  endif()
 endif()
 
 # np_target_resources(TARGET DEFINITION)
@@ -87,7 +92,7 @@ function(np_add_program_addon target)
   add_library(${target} SHARED ${P_SOURCES} ${interp_source})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${target} PRIVATE ${P_LIBS} np_options)
-  target_link_options(${target} PRIVATE ${start_file} -Wl,-e,_start)
+  target_link_options(${target} PRIVATE ${start_file} -Wl,-e,_start ${np_addon_sanitizer_options})
   if(P_RESOURCES)
     np_target_resources(${target} ${P_RESOURCES})
   endif()
