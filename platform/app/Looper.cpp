@@ -191,7 +191,7 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* re
 
 bool BLooper::Lock()
 {
-	return fPort->Lock(B_INFINITE_TIMEOUT) == B_OK;
+	return LockWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
 }
 
 void BLooper::Unlock()
@@ -201,7 +201,9 @@ void BLooper::Unlock()
 
 status_t BLooper::LockWithTimeout(bigtime_t timeout)
 {
-	return fPort->Lock(timeout);
+	// The looper may go while this thread waits; the port stays, and refuses the lock then.
+	std::shared_ptr<MessagePort> port = fPort;
+	return port->Lock(timeout);
 }
 
 bool BLooper::IsLocked() const
