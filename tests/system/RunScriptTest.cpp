@@ -1,0 +1,71 @@
+// `make run` after the build: the script starts the demo feed, the host and the program on private
+// folders, and Ctrl-C stops all it started.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "Subprocess.h"
+
+namespace system_test {
+namespace {
+
+bool Accepts(int port)
+{
+	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(uint16_t(port));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+	close(fd);
+	return accepted;
+}
+
+TEST(RunScriptTest, StartsTheTrayOnTheDemoFeedAndCtrlCStopsEverything)
+{
+	char pattern[] = "/tmp/newsperch-run-XXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr);
+	std::string user = pattern;
+	SubprocessOptions options;
+	options.ownProcessGroup = true;
+	// The person's own folders: the demo must leave them alone.
+	options.environment = {{"HOME", user},
+	                       {"XDG_CONFIG_HOME", user + "/config"},
+	                       {"DEMO_EVERY", "1"},
+	                       {"DEMO_POLL", "2"},
+	                       {"NEWSPERCH_RUNTIME_DIR", user + "/runtime"}};
+	Subprocess run({"/bin/sh", RUN_SCRIPT, BUILD_FOLDER}, options);
+
+	ASSERT_TRUE(run.NextLine(StartsWith({"added", "1", "Newsperch View"}), 20s)) << run.ErrorText();
+	EXPECT_TRUE(run.NextLine(StartsWith({"sound", "Newsperch"}), 10s)) << run.ErrorText();
+	EXPECT_TRUE(run.WaitForError("newsperch exited with 0")) << run.ErrorText();
+
+	std::smatch banner;
+	std::string errors = run.ErrorText();
+	ASSERT_TRUE(std::regex_search(errors, banner,
+	                              std::regex("127\\.0\\.0\\.1:([0-9]+) \\(its log: (.*)/feed\\.log\\)")))
+	        << errors;
+	int port = std::stoi(banner[1]);
+	std::string work = banner[2];
+	EXPECT_TRUE(Accepts(port));
+
+	// Ctrl-C in the terminal: the whole foreground group gets SIGINT.
+	run.Signal(SIGINT, true);
+	std::optional<int> status = run.Wait(15s);
+	ASSERT_TRUE(status) << "the script did not end";
+	EXPECT_TRUE(run.NextLine(StartsWith({"stopped"}), 5s));
+	EXPECT_FALSE(std::filesystem::exists(work)) << work;
+	EXPECT_FALSE(Accepts(port));
+	EXPECT_TRUE(std::filesystem::is_empty(user)) << "the demo wrote into the user's folders";
+	std::filesystem::remove_all(user);
+}
+
+} // namespace
+} // namespace system_test

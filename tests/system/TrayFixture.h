@@ -1,0 +1,58 @@
+// A private desktop for one test: a temporary folder with the settings folder and the Deskbar's
+// runtime folder, the Deskbar host started on it with recorded launches, and helpers to run the
+// program and other clients in the same environment.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Subprocess.h"
+
+namespace system_test {
+
+class TrayFixture : public testing::Test {
+protected:
+	void SetUp() override;
+	void TearDown() override;
+
+	std::map<std::string, std::string> Environment() const;
+	std::string SettingsPath() const { return fFolder + "/settings/Tarnwick"; }
+	std::string RuntimeFolder() const { return fFolder + "/runtime"; }
+	void WriteSettings(const std::string& text);
+	std::string ReadSettings() const;
+	// A settings file that sends the checks to the proxy at 127.0.0.1:`port`, with credentials.
+	void WriteProxySettings(int port, int pollInterval);
+
+	// Starts the host and waits for its ready line.
+	void StartHost();
+	// The next event line of the host whose fields begin with `prefix`, as fields; empty (and
+	// a failure) when none came in time.
+	std::vector<std::string> Await(const std::vector<std::string>& prefix, Clock::duration timeout = 10s);
+	void Command(const std::string& line);
+	// The host's event lines so far whose fields begin with `prefix`.
+	size_t CountLines(const std::vector<std::string>& prefix) const;
+
+	// Runs a program of the build in the test's environment and waits for its exit status.
+	std::optional<int> Run(const std::vector<std::string>& argv, SubprocessOptions options = {},
+	                       std::string* output = nullptr);
+	// Runs deskbar-request with these arguments; its first line of output.
+	std::string Request(const std::vector<std::string>& arguments, SubprocessOptions options = {});
+	// Runs the program and expects it to end with 0.
+	void RunProgram();
+
+	std::string fFolder;
+	std::unique_ptr<Subprocess> fHost;
+};
+
+// The exact request that a check sends through the proxy with the credentials "demo:demo".
+std::string ProxiedRequest();
+
+// The value after `name` and "=" in the fields of a "launch" line; empty when absent.
+std::string FieldValue(const std::vector<std::string>& fields, const std::string& name);
+
+} // namespace system_test
