@@ -1,13 +1,78 @@
 #include <Beep.h>
 #include <BeepSink.h>
+#include <FindDirectory.h>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
 
-// The one place that knows the registered events and the sink; a store of the events on disk
-// would hook in here.
+// Registered events are also listed, one name a line, in a small file of the platform's in the
+// user's settings folder, so that the Sounds preferences of another process (the Deskbar's)
+// know the events that a program registered and then ended.
+constexpr const char* kEventListName = "system_beep_events";
+
+bool EventListPath(std::string* path)
+{
+	char folder[PATH_MAX];
+	if (find_directory(B_USER_SETTINGS_DIRECTORY, folder, sizeof(folder), false) != B_OK)
+		return false;
+	*path = std::string(folder) + "/" + kEventListName;
+	return true;
+}
+
+std::vector<std::string> ReadEventList()
+{
+	std::vector<std::string> events;
+	std::string path;
+	if (!EventListPath(&path))
+		return events;
+	int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0)
+		return events;
+	FILE* file = fdopen(fd, "r");
+	if (file == nullptr) {
+		close(fd);
+		return events;
+	}
+	char line[1024];
+	while (std::fgets(line, sizeof(line), file) != nullptr) {
+		line[std::strcspn(line, "\r\n")] = '\0';
+		if (line[0] != '\0' && std::find(events.begin(), events.end(), line) == events.end())
+			events.emplace_back(line);
+	}
+	std::fclose(file);
+	return events;
+}
+
+// Adds `name` to the list unless it is there. Without a settings folder the event stays known to
+// this process alone: the platform makes no folder for it.
+void AddToEventList(const std::string& name)
+{
+	std::vector<std::string> listed = ReadEventList();
+	if (std::find(listed.begin(), listed.end(), name) != listed.end())
+		return;
+	std::string path;
+	if (!EventListPath(&path))
+		return;
+	int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (fd < 0)
+		return;
+	std::string line = name + "\n";
+	// One write of a short line with O_APPEND, so that two programs registering at once
+	// do not interleave their lines.
+	ssize_t written = write(fd, line.data(), line.size());
+	(void)written;
+	close(fd);
+}
+
+// The one place that knows the registered events and the sink.
 struct BeepRegistry {
 	std::mutex lock;
 	std::vector<std::string> events;
@@ -24,12 +89,14 @@ BeepRegistry& Registry()
 
 status_t add_system_beep_event(const char* name, uint32 /*flags*/)
 {
-	if (name == nullptr || name[0] == '\0')
+	// A name is one line of the event list.
+	if (name == nullptr || name[0] == '\0' || std::strpbrk(name, "\r\n") != nullptr)
 		return B_BAD_VALUE;
 	BeepRegistry& registry = Registry();
 	std::lock_guard<std::mutex> guard(registry.lock);
 	if (std::find(registry.events.begin(), registry.events.end(), name) == registry.events.end())
 		registry.events.emplace_back(name);
+	AddToEventList(name);
 	return B_OK;
 }
 
@@ -58,7 +125,12 @@ beep_sink set_system_beep_sink(beep_sink sink)
 
 std::vector<std::string> system_beep_events()
 {
+	std::vector<std::string> events = ReadEventList();
 	BeepRegistry& registry = Registry();
 	std::lock_guard<std::mutex> guard(registry.lock);
-	return registry.events;
+	for (const std::string& event : registry.events) {
+		if (std::find(events.begin(), events.end(), event) == events.end())
+			events.push_back(event);
+	}
+	return events;
 }

@@ -6,7 +6,9 @@
 #include <SupportDefs.h>
 
 // Registers the event `name` (a non-empty text) once; registering it again changes nothing.
-// B_BAD_VALUE for a null or empty name. `flags` is kept for the platform's sake and unused.
+// The event is also listed in a small file in the user's settings folder (when that folder
+// exists), so that other processes of the user know it. B_BAD_VALUE for a null or empty name, or
+// one that holds a line end. `flags` is kept for the platform's sake and unused.
 status_t add_system_beep_event(const char* name, uint32 flags = 0);
 
 // Plays the event `eventName`, registered or not (the sink decides what an unknown event

@@ -13,5 +13,5 @@ typedef std::function<void(const char* eventName)> beep_sink;
 // it. Returns the previous sink, so that a test can put it back.
 beep_sink set_system_beep_sink(beep_sink sink);
 
-// The registered events, in the order of their first registration.
+// The registered events: those listed in the settings folder, then those of this process alone.
 std::vector<std::string> system_beep_events();

@@ -3,25 +3,57 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Installs a sink that records what it hears and puts the previous sink back afterwards.
+// Installs a sink that records what it hears and a private settings folder for the list of
+// events, and puts both back afterwards.
 class BeepTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		char folder[] = "/tmp/beep-test-XXXXXX";
+		ASSERT_NE(mkdtemp(folder), nullptr);
+		fSettings = folder;
+		const char* previous = getenv("XDG_CONFIG_HOME");
+		fHadConfigHome = previous != nullptr;
+		if (fHadConfigHome)
+			fPreviousConfigHome = previous;
+		setenv("XDG_CONFIG_HOME", folder, 1);
 		fPrevious = set_system_beep_sink([this](const char* name) { fHeard.emplace_back(name); });
 	}
-	void TearDown() override { set_system_beep_sink(fPrevious); }
+	void TearDown() override
+	{
+		set_system_beep_sink(fPrevious);
+		if (fHadConfigHome)
+			setenv("XDG_CONFIG_HOME", fPreviousConfigHome.c_str(), 1);
+		else
+			unsetenv("XDG_CONFIG_HOME");
+		std::filesystem::remove_all(fSettings);
+	}
+
+	std::string EventList() const
+	{
+		std::ifstream in(fSettings / "system_beep_events");
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
 
 	std::vector<std::string> fHeard;
+	std::filesystem::path fSettings;
 
 private:
 	beep_sink fPrevious;
+	bool fHadConfigHome = false;
+	std::string fPreviousConfigHome;
 };
 
 TEST_F(BeepTest, RegisteredEventsAreListedOnce)
@@ -39,6 +71,30 @@ TEST_F(BeepTest, RegisteredEventsAreListedOnce)
 	ASSERT_NE(two, events.end());
 	EXPECT_LT(one, two);
 	EXPECT_EQ(std::count(events.begin(), events.end(), "BeepTest one"), 1);
+}
+
+// Another process (the Deskbar's) learns the events of a program from the list in the settings
+// folder, which holds each name once, one a line.
+TEST_F(BeepTest, RegisteredEventsAreListedForOtherProcesses)
+{
+	ASSERT_EQ(add_system_beep_event("BeepTest listed"), B_OK);
+	ASSERT_EQ(add_system_beep_event("BeepTest listed"), B_OK);
+	EXPECT_EQ(EventList(), "BeepTest listed\n");
+	EXPECT_EQ(add_system_beep_event("BeepTest two\nlines"), B_BAD_VALUE);
+	EXPECT_EQ(EventList(), "BeepTest listed\n");
+
+	std::ofstream(fSettings / "system_beep_events", std::ios::app) << "Another Program\n";
+	std::vector<std::string> events = system_beep_events();
+	EXPECT_NE(std::find(events.begin(), events.end(), "Another Program"), events.end());
+	EXPECT_EQ(std::count(events.begin(), events.end(), "BeepTest listed"), 1);
+
+	// Without a settings folder the event is known to this process only; no folder is made.
+	std::filesystem::path missing = fSettings / "missing";
+	setenv("XDG_CONFIG_HOME", missing.c_str(), 1);
+	EXPECT_EQ(add_system_beep_event("BeepTest unlisted"), B_OK);
+	EXPECT_FALSE(std::filesystem::exists(missing));
+	events = system_beep_events();
+	EXPECT_NE(std::find(events.begin(), events.end(), "BeepTest unlisted"), events.end());
 }
 
 TEST_F(BeepTest, PlayingReachesTheSinkAndSucceedsWithoutOne)
