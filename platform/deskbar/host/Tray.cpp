@@ -25,13 +25,14 @@ enum : uint32 {
 	kRemoveItem = 'TRrm',
 };
 
-const BRect kTrayFrame(600, 0, 799, 21);
+constexpr float kTrayWidth = 200;
+const BRect kTrayFrame(600, 0, 600 + kTrayWidth - 1, 21);
 const rgb_color kTrayColor = {219, 219, 219, 255};
 constexpr float kItemSize = 16;
 constexpr float kItemStep = 20;
 constexpr float kItemLeft = 4;
 constexpr float kItemTop = 3;
-constexpr int32 kSlots = int32((kTrayFrame.Width() + 1 - kItemLeft) / kItemStep);
+constexpr int32 kSlots = int32((kTrayWidth - kItemLeft) / kItemStep);
 constexpr bigtime_t kPulseRate = 1000000;
 
 BRect SlotFrame(int32 slot)
