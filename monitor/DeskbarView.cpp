@@ -51,7 +51,13 @@ DeskbarView::DeskbarView(BMessage* archive)
 {
 }
 
-DeskbarView::~DeskbarView() = default;
+// Detaching releases both; a view rebuilt but never attached (the host refuses a second item of
+// the same name) still holds its menu.
+DeskbarView::~DeskbarView()
+{
+	delete icon;
+	delete menu;
+}
 
 BArchivable* DeskbarView::Instantiate(BMessage* archive)
 {
