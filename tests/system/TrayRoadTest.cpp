@@ -131,9 +131,12 @@ TEST_F(TrayRoadTest, ThePreferencesWindowSavesANewPollInterval)
 	EXPECT_EQ(Await({"sounds"}), (std::vector<std::string>{"sounds", "Newsperch"}));
 
 	Command("type \"Polling Interval (in seconds)\" 42");
-	std::vector<std::string> changed = Await({"window", "changed"});
-	ASSERT_GT(changed.size(), 6u);
-	EXPECT_EQ(changed[6], "42");
+	// Each key changes the field: the old text goes one character at a time, then 4, then 42.
+	std::vector<std::string> changed;
+	do {
+		changed = Await({"window", "changed"});
+		ASSERT_GT(changed.size(), 6u);
+	} while (changed[6] != "42");
 	Command("press \"Save Settings\"");
 	Await({"output", "Quit Requested"});
 	Await({"window", "closed", shown.size() > 2 ? shown[2] : ""});

@@ -8,10 +8,20 @@
 
 namespace DeskbarHost {
 
-void EventLog::Print(const std::string& line)
+void EventLog::Print(const std::optional<std::string>& line)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	if (fPrelude) {
+		for (const std::string& before : fPrelude())
+			Write(before);
+	}
+	if (line)
+		Write(*line);
+}
+
+void EventLog::Write(const std::string& line)
 {
 	std::string text = line + "\n";
-	std::lock_guard<std::mutex> guard(fLock);
 	const char* data = text.data();
 	size_t left = text.size();
 	while (left > 0) {

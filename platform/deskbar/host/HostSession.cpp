@@ -162,14 +162,12 @@ public:
 		// A reader of our output that has gone must not end the desktop's tray.
 		signal(SIGPIPE, SIG_IGN);
 
-		if (fCapture.Start([this](const std::string& line) {
-			    if (fLog != nullptr)
-				    fLog->Print(EventLine("output").Quoted(line).Text());
-		    }) != B_OK) {
+		if (fCapture.Start() != B_OK) {
 			std::perror("deskbar: cannot take over standard output");
 			return 1;
 		}
 		fLog = std::make_unique<EventLog>(fCapture.EventFd());
+		fCapture.Attach(*fLog);
 		InstallHooks();
 
 		fTray = std::make_unique<Tray>(*fLog);

@@ -1,6 +1,7 @@
 #include "OutputCapture.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +17,7 @@ OutputCapture::~OutputCapture()
 		close(fEventFd);
 }
 
-status_t OutputCapture::Start(std::function<void(const std::string& line)> sink)
+status_t OutputCapture::Start()
 {
 	if (fEventFd >= 0)
 		return B_NOT_ALLOWED;
@@ -32,44 +33,75 @@ status_t OutputCapture::Start(std::function<void(const std::string& line)> sink)
 	}
 	close(pipeFds[1]);
 	fReadFd = pipeFds[0];
+	fcntl(fReadFd, F_SETFL, fcntl(fReadFd, F_GETFL) | O_NONBLOCK);
 	// Line by line, so that a program's line shows up when it is written, not when a buffer fills.
 	std::setvbuf(stdout, nullptr, _IOLBF, 0);
-
-	fReader = std::thread([fd = fReadFd, sink = std::move(sink)] {
-		std::string pending;
-		char buffer[4096];
-		for (;;) {
-			ssize_t got = read(fd, buffer, sizeof(buffer));
-			if (got < 0 && errno == EINTR)
-				continue;
-			if (got <= 0)
-				break;
-			pending.append(buffer, size_t(got));
-			size_t end;
-			while ((end = pending.find('\n')) != std::string::npos) {
-				sink(pending.substr(0, end));
-				pending.erase(0, end + 1);
-			}
-		}
-		if (!pending.empty())
-			sink(pending);
-	});
 	return B_OK;
+}
+
+void OutputCapture::Attach(EventLog& log)
+{
+	log.SetPrelude([this] { return TakeLines(); });
+	fReader = std::thread([this, &log] {
+		for (;;) {
+			pollfd entry = {fReadFd, POLLIN, 0};
+			if (poll(&entry, 1, -1) < 0 && errno != EINTR)
+				return;
+			// An empty line list is fine: printing nothing still drains the pipe first.
+			log.Print({});
+			std::lock_guard<std::mutex> guard(fLock);
+			if (fEnded)
+				return;
+		}
+	});
+}
+
+std::vector<std::string> OutputCapture::TakeLines()
+{
+	std::vector<std::string> lines;
+	std::lock_guard<std::mutex> guard(fLock);
+	if (fReadFd < 0 || fEnded)
+		return lines;
+	char buffer[4096];
+	for (;;) {
+		ssize_t got = read(fReadFd, buffer, sizeof(buffer));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			break; // nothing more for now
+		if (got == 0) {
+			fEnded = true;
+			break;
+		}
+		fPending.append(buffer, size_t(got));
+	}
+	size_t end;
+	while ((end = fPending.find('\n')) != std::string::npos) {
+		lines.push_back(EventLine("output").Quoted(fPending.substr(0, end)).Text());
+		fPending.erase(0, end + 1);
+	}
+	if (fEnded && !fPending.empty()) {
+		lines.push_back(EventLine("output").Quoted(fPending).Text());
+		fPending.clear();
+	}
+	return lines;
 }
 
 void OutputCapture::Stop()
 {
-	if (!fReader.joinable())
+	if (fReadFd < 0)
 		return;
 	std::cout.flush();
 	std::fflush(stdout);
-	// The pipe's last writer is standard output itself: replacing it ends the reader's reads.
+	// The pipe's last writer is standard output itself: replacing it lets the reader see the end.
 	int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
 	if (null >= 0) {
 		dup2(null, STDOUT_FILENO);
 		close(null);
 	}
-	fReader.join();
+	if (fReader.joinable())
+		fReader.join();
+	std::lock_guard<std::mutex> guard(fLock);
 	close(fReadFd);
 	fReadFd = -1;
 }

@@ -1,14 +1,19 @@
 // Standard output of the host's process belongs to its event lines, but the add-ons it loads
-// print there too (a program's own output). The capture moves that output into a pipe and hands
-// each of its lines to the host, which prints it as an event of its own, so every line of the
-// real standard output stays one whole event.
+// print there too (a program's own output). The capture moves that output into a pipe, from which
+// the host prints each line as an event of its own, so every line of the real standard output
+// stays one whole event. Whatever was written to the pipe before an event is printed comes out
+// before it (the log drains the pipe first), so a program's flushed line keeps its place among the
+// events that followed it.
 #pragma once
 
 #include <SupportDefs.h>
 
-#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "EventLog.h"
 
 namespace DeskbarHost {
 
@@ -19,20 +24,31 @@ public:
 	OutputCapture(const OutputCapture&) = delete;
 	OutputCapture& operator=(const OutputCapture&) = delete;
 
-	// Keeps the real standard output as EventFd() and puts a pipe in its place; `sink` gets each
-	// line written there (without its line end) on a reader thread of the capture's own.
-	status_t Start(std::function<void(const std::string& line)> sink);
+	// Keeps the real standard output as EventFd() and puts a pipe in its place.
+	status_t Start();
 	// The real standard output, or -1 before Start. Owned by the capture.
 	int EventFd() const { return fEventFd; }
-	// Flushes the C and C++ streams, puts /dev/null in place of standard output, hands on what
-	// is still in the pipe (a last unterminated line too) and ends the reader thread. Output of
-	// threads that still run goes nowhere from then on.
+	// Hands the pipe's lines to `log` from now on, each as `output "<line>"`: on a thread of the
+	// capture's own as they come, and before every line that the log prints. The log must stay
+	// until Stop.
+	void Attach(EventLog& log);
+	// Flushes the C and C++ streams, puts /dev/null in place of standard output, prints what is
+	// still in the pipe (a last unterminated line too) and ends the thread. Output of threads that
+	// still run goes nowhere from then on.
 	void Stop();
 
 private:
+	// The lines that are in the pipe now, as event lines; never waits.
+	std::vector<std::string> TakeLines();
+
 	int fEventFd = -1;
 	int fReadFd = -1;
 	std::thread fReader;
+
+	std::mutex fLock;
+	// Guarded by fLock.
+	std::string fPending;
+	bool fEnded = false;
 };
 
 } // namespace DeskbarHost
