@@ -177,13 +177,18 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		DeliverMouse(message, false);
 		break;
 	case B_KEY_DOWN:
-		if (handler == this || handler == nullptr)
+		if (handler == this || handler == nullptr) {
 			DeliverKey(message);
-		else
+			// The focused control's text changed: the host reads it once this key is handled,
+			// not only after the redraw that the change queued.
+			fPixelsDirty = true;
+		} else {
 			BLooper::DispatchMessage(message, handler);
+		}
 		break;
 	case BPrivate::kMsgHostClick:
 		DeliverClick(message);
+		fPixelsDirty = true;
 		break;
 	default:
 		BLooper::DispatchMessage(message, handler);

@@ -124,6 +124,20 @@ TEST(TextControl, TypingIntoAMaskedFieldKeepsTheTextAndShowsTheMask)
 	EXPECT_STREQ(server->Text(), "");
 	window->Unlock();
 
+	// Once the keys have been handled, the host already reads the new text, before any redraw.
+	{
+		std::vector<InterfaceHost::ViewInfo> views;
+		ASSERT_EQ(InterfaceHost::GetViews(id, &views), B_OK);
+		bool found = false;
+		for (auto& view : views) {
+			if (view.className == "BTextControl" && view.label == "Proxy Auth") {
+				EXPECT_EQ(view.text, "******");
+				found = true;
+			}
+		}
+		EXPECT_TRUE(found);
+	}
+
 	// What the host shows: the label and the mask, never the text.
 	ASSERT_TRUE(events.WaitUntil([&] {
 		std::vector<InterfaceHost::ViewInfo> views;
