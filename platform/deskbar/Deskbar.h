@@ -8,6 +8,7 @@
 //   B_TIMED_OUT         the host did not answer in time
 //   B_PERMISSION_DENIED the host refused the request (it serves its own user only)
 //   B_BAD_DATA          the host's answer could not be read
+//   B_BUSY              the tray window's queue stayed full for two seconds (a menu waits)
 #pragma once
 
 #include <Entry.h>

@@ -34,6 +34,9 @@ constexpr float kItemLeft = 4;
 constexpr float kItemTop = 3;
 constexpr int32 kSlots = int32((kTrayWidth - kItemLeft) / kItemStep);
 constexpr bigtime_t kPulseRate = 1000000;
+// A window whose thread waits in an open menu takes no messages; a request waits this long for
+// room in its queue before it gives up.
+constexpr bigtime_t kPostTimeout = 2000000;
 
 BRect SlotFrame(int32 slot)
 {
@@ -256,7 +259,16 @@ status_t Tray::AddItem(const std::string& path, int32* id)
 
 	BMessage attach(kAttachItem);
 	attach.AddInt32(kDeskbarIdField, *id);
-	fWindow.SendMessage(&attach);
+	if (fWindow.SendMessage(&attach, nullptr, kPostTimeout) != B_OK) {
+		std::lock_guard<std::mutex> guard(fLock);
+		fItems.erase(*id);
+		fLog.Print(EventLine("refused")
+		                   .Quoted(path)
+		                   .Word(StatusName(B_BUSY))
+		                   .Quoted("the tray takes no items now")
+		                   .Text());
+		return B_BUSY;
+	}
 	return B_OK;
 }
 
@@ -269,13 +281,15 @@ status_t Tray::RemoveItem(const Target& target)
 		if (found == fItems.end())
 			return B_NAME_NOT_FOUND;
 		id = found->first;
-		// A view still waiting for the window goes with its entry; the window then finds
-		// nothing to attach.
-		fItems.erase(found);
 	}
 	BMessage remove(kRemoveItem);
 	remove.AddInt32(kDeskbarIdField, id);
-	fWindow.SendMessage(&remove);
+	if (fWindow.SendMessage(&remove, nullptr, kPostTimeout) != B_OK)
+		return B_BUSY;
+	// A view still waiting for the window goes with its entry; the window then finds nothing to
+	// attach. Once posted, the removal is as good as done for every later request.
+	std::lock_guard<std::mutex> guard(fLock);
+	fItems.erase(id);
 	return B_OK;
 }
 
