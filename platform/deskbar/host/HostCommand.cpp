@@ -60,18 +60,18 @@ bool ParseButtons(const Word& word, uint32* buttons)
 	return *buttons != 0;
 }
 
-MenuSpec ParseChoice(const Word& word)
+MenuPick ParseChoice(const Word& word)
 {
-	MenuSpec spec;
+	MenuPick pick;
 	if (!word.quoted && word.text == "none") {
-		spec.kind = MenuSpec::Kind::None;
-	} else if (ParseNumber(word, &spec.index)) {
-		spec.kind = MenuSpec::Kind::Index;
+		pick.kind = MenuPick::Kind::None;
+	} else if (ParseNumber(word, &pick.index)) {
+		pick.kind = MenuPick::Kind::Index;
 	} else {
-		spec.kind = MenuSpec::Kind::Label;
-		spec.label = word.text;
+		pick.kind = MenuPick::Kind::Label;
+		pick.label = word.text;
 	}
-	return spec;
+	return pick;
 }
 
 } // namespace

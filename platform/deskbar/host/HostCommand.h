@@ -26,13 +26,13 @@
 
 namespace DeskbarHost {
 
-struct MenuSpec {
+struct MenuPick {
 	enum class Kind { Label, Index, None };
 	Kind kind = Kind::None;
 	std::string label;
 	int32 index = -1;
 
-	bool operator==(const MenuSpec& other) const = default;
+	bool operator==(const MenuPick& other) const = default;
 };
 
 // An item or a window: by id when `byId`, else by name (an item's) or title (a window's).
@@ -50,7 +50,7 @@ struct HostCommand {
 	Target target;      // click: the item; close: the window
 	uint32 buttons = 0; // click
 	bool hasChoice = false;
-	MenuSpec choice;     // click (when hasChoice), menu
+	MenuPick choice;     // click (when hasChoice), menu
 	std::string control; // type: a control's label or view name; press: a button's label
 	std::string text;    // type
 

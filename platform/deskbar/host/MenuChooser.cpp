@@ -53,47 +53,47 @@ std::string DescribeMenu(const InterfaceHost::MenuDescription& menu)
 	return out;
 }
 
-bool ResolveChoice(const MenuSpec& spec, const InterfaceHost::MenuDescription& menu,
+bool ResolveChoice(const MenuPick& pick, const InterfaceHost::MenuDescription& menu,
                    InterfaceHost::MenuChoice* choice, std::string* error)
 {
 	choice->clear();
-	switch (spec.kind) {
-	case MenuSpec::Kind::None:
+	switch (pick.kind) {
+	case MenuPick::Kind::None:
 		return true;
-	case MenuSpec::Kind::Index:
-		if (spec.index < 0 || size_t(spec.index) >= menu.items.size() || menu.items[spec.index].separator) {
-			*error = "no menu entry at index " + std::to_string(spec.index);
+	case MenuPick::Kind::Index:
+		if (pick.index < 0 || size_t(pick.index) >= menu.items.size() || menu.items[pick.index].separator) {
+			*error = "no menu entry at index " + std::to_string(pick.index);
 			return false;
 		}
-		choice->push_back(spec.index);
+		choice->push_back(pick.index);
 		return true;
-	case MenuSpec::Kind::Label:
-		if (FindLabel(menu.items, spec.label, choice))
+	case MenuPick::Kind::Label:
+		if (FindLabel(menu.items, pick.label, choice))
 			return true;
-		*error = "no menu entry " + Quote(spec.label);
+		*error = "no menu entry " + Quote(pick.label);
 		return false;
 	}
 	return false;
 }
 
-void MenuChooser::Queue(const MenuSpec& spec)
+void MenuChooser::Queue(const MenuPick& pick)
 {
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		fChoices.push_back(spec);
+		fChoices.push_back(pick);
 	}
 	fQueued.notify_all();
 }
 
-MenuSpec MenuChooser::Next()
+MenuPick MenuChooser::Next()
 {
 	std::unique_lock<std::mutex> guard(fLock);
 	fQueued.wait(guard, [this] { return fShutdown || !fChoices.empty(); });
 	if (fShutdown)
-		return MenuSpec();
-	MenuSpec spec = fChoices.front();
+		return MenuPick();
+	MenuPick pick = fChoices.front();
 	fChoices.pop_front();
-	return spec;
+	return pick;
 }
 
 void MenuChooser::Shutdown()

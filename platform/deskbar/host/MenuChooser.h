@@ -17,11 +17,11 @@ namespace DeskbarHost {
 // braces after its label, a separator as "-".
 std::string DescribeMenu(const InterfaceHost::MenuDescription& menu);
 
-// The path that `spec` names in `menu`. A label is the first entry with exactly that label,
+// The path that `pick` names in `menu`. A label is the first entry with exactly that label,
 // depth-first (each entry, then its submenu, before the next entry), separators never; an index
 // is that entry of the top level; none is the empty path. False with the reason in *error when
 // nothing fits.
-bool ResolveChoice(const MenuSpec& spec, const InterfaceHost::MenuDescription& menu,
+bool ResolveChoice(const MenuPick& pick, const InterfaceHost::MenuDescription& menu,
                    InterfaceHost::MenuChoice* choice, std::string* error);
 
 class MenuChooser {
@@ -31,10 +31,10 @@ public:
 	MenuChooser& operator=(const MenuChooser&) = delete;
 
 	// Queues a choice for the open menu or the next one. Any thread.
-	void Queue(const MenuSpec& spec);
+	void Queue(const MenuPick& pick);
 	// Waits for the next queued choice (at once when one is queued); none once Shutdown ran.
 	// Called on the thread that opened the menu.
-	MenuSpec Next();
+	MenuPick Next();
 	// Answers every wait with none from now on.
 	void Shutdown();
 
@@ -42,7 +42,7 @@ private:
 	std::mutex fLock;
 	std::condition_variable fQueued;
 	// Guarded by fLock.
-	std::deque<MenuSpec> fChoices;
+	std::deque<MenuPick> fChoices;
 	bool fShutdown = false;
 };
 

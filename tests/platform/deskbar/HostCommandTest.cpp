@@ -23,7 +23,7 @@ HostCommand Click(Target target, uint32 buttons)
 	return command;
 }
 
-HostCommand WithChoice(HostCommand command, MenuSpec choice)
+HostCommand WithChoice(HostCommand command, MenuPick choice)
 {
 	command.hasChoice = true;
 	command.choice = choice;
@@ -40,17 +40,17 @@ Target ByName(const char* name)
 	return Target{false, -1, name};
 }
 
-MenuSpec Label(const char* label)
+MenuPick Label(const char* label)
 {
-	return MenuSpec{MenuSpec::Kind::Label, label, -1};
+	return MenuPick{MenuPick::Kind::Label, label, -1};
 }
 
-MenuSpec Index(int32 index)
+MenuPick Index(int32 index)
 {
-	return MenuSpec{MenuSpec::Kind::Index, "", index};
+	return MenuPick{MenuPick::Kind::Index, "", index};
 }
 
-const MenuSpec kNone{MenuSpec::Kind::None, "", -1};
+const MenuPick kNone{MenuPick::Kind::None, "", -1};
 
 bool Parse(const std::string& line, HostCommand* command, std::string* error)
 {

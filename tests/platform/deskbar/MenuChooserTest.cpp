@@ -54,28 +54,28 @@ TEST(MenuChooserTest, TheMenuAsOneLine)
 TEST(MenuChooserTest, ChoicesNameThePathOfAnEntry)
 {
 	struct Case {
-		MenuSpec spec;
+		MenuPick pick;
 		bool found;
 		MenuChoice want;
 	};
 	const Case cases[] = {
-	        {{MenuSpec::Kind::Label, "Configure", -1}, true, {0, 0}},
-	        {{MenuSpec::Kind::Label, "Quit", -1}, true, {0, 4}},
-	        {{MenuSpec::Kind::Label, "Options", -1}, true, {0}},
-	        {{MenuSpec::Kind::Label, "Tidewatch 1.0 - Tides", -1}, true, {2}},
-	        {{MenuSpec::Kind::Label, "Tidewatch", -1}, false, {}},
-	        {{MenuSpec::Kind::Label, "", -1}, false, {}},
-	        {{MenuSpec::Kind::Index, "", 2}, true, {2}},
-	        {{MenuSpec::Kind::Index, "", 0}, true, {0}},
-	        {{MenuSpec::Kind::Index, "", 1}, false, {}}, // a separator
-	        {{MenuSpec::Kind::Index, "", 4}, false, {}},
-	        {{MenuSpec::Kind::None, "", -1}, true, {}},
+	        {{MenuPick::Kind::Label, "Configure", -1}, true, {0, 0}},
+	        {{MenuPick::Kind::Label, "Quit", -1}, true, {0, 4}},
+	        {{MenuPick::Kind::Label, "Options", -1}, true, {0}},
+	        {{MenuPick::Kind::Label, "Tidewatch 1.0 - Tides", -1}, true, {2}},
+	        {{MenuPick::Kind::Label, "Tidewatch", -1}, false, {}},
+	        {{MenuPick::Kind::Label, "", -1}, false, {}},
+	        {{MenuPick::Kind::Index, "", 2}, true, {2}},
+	        {{MenuPick::Kind::Index, "", 0}, true, {0}},
+	        {{MenuPick::Kind::Index, "", 1}, false, {}}, // a separator
+	        {{MenuPick::Kind::Index, "", 4}, false, {}},
+	        {{MenuPick::Kind::None, "", -1}, true, {}},
 	};
 	for (const Case& c : cases) {
-		SCOPED_TRACE(c.spec.label + "/" + std::to_string(c.spec.index));
+		SCOPED_TRACE(c.pick.label + "/" + std::to_string(c.pick.index));
 		MenuChoice choice = {9};
 		std::string error;
-		EXPECT_EQ(ResolveChoice(c.spec, TrayMenu(), &choice, &error), c.found);
+		EXPECT_EQ(ResolveChoice(c.pick, TrayMenu(), &choice, &error), c.found);
 		EXPECT_EQ(choice, c.want);
 		EXPECT_EQ(error.empty(), c.found);
 	}
@@ -84,12 +84,12 @@ TEST(MenuChooserTest, ChoicesNameThePathOfAnEntry)
 TEST(MenuChooserTest, AChoiceMayComeBeforeOrWhileTheMenuIsOpen)
 {
 	MenuChooser chooser;
-	chooser.Queue({MenuSpec::Kind::Index, "", 2});
+	chooser.Queue({MenuPick::Kind::Index, "", 2});
 	EXPECT_EQ(chooser.Next().index, 2);
 
-	std::future<MenuSpec> waiting = std::async(std::launch::async, [&] { return chooser.Next(); });
+	std::future<MenuPick> waiting = std::async(std::launch::async, [&] { return chooser.Next(); });
 	EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
-	chooser.Queue({MenuSpec::Kind::Label, "Quit", -1});
+	chooser.Queue({MenuPick::Kind::Label, "Quit", -1});
 	ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 	EXPECT_EQ(waiting.get().label, "Quit");
 
@@ -97,9 +97,9 @@ TEST(MenuChooserTest, AChoiceMayComeBeforeOrWhileTheMenuIsOpen)
 	waiting = std::async(std::launch::async, [&] { return chooser.Next(); });
 	chooser.Shutdown();
 	ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-	EXPECT_EQ(waiting.get().kind, MenuSpec::Kind::None);
-	chooser.Queue({MenuSpec::Kind::Index, "", 2});
-	EXPECT_EQ(chooser.Next().kind, MenuSpec::Kind::None);
+	EXPECT_EQ(waiting.get().kind, MenuPick::Kind::None);
+	chooser.Queue({MenuPick::Kind::Index, "", 2});
+	EXPECT_EQ(chooser.Next().kind, MenuPick::Kind::None);
 }
 
 } // namespace
