@@ -70,9 +70,11 @@ void BLooper::Loop()
 	std::deque<Envelope> batch;
 	while (!fQuitting) {
 		batch = port->Take();
+		fTaken = batch.size();
 		while (!batch.empty() && !fQuitting) {
 			Envelope envelope = std::move(batch.front());
 			batch.pop_front();
+			fTaken = batch.size();
 			if (envelope.quit) {
 				fQuitting = true;
 				break;
@@ -275,5 +277,6 @@ BMessage* BLooper::DetachCurrentMessage()
 
 bool BLooper::IsMessageWaiting() const
 {
-	return fPort->HasMessages();
+	// A message may have left the port with the batch of the one being dispatched.
+	return fTaken > 0 || fPort->HasMessages();
 }

@@ -17,6 +17,8 @@
 #include <Handler.h>
 #include <OS.h>
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -108,4 +110,6 @@ private:
 	thread_id fThread = B_ERROR;
 	// Set and read on the looper's own thread.
 	bool fQuitting = false;
+	// Messages taken from the port but not dispatched yet; read by IsMessageWaiting anywhere.
+	std::atomic<size_t> fTaken{0};
 };
