@@ -33,7 +33,7 @@ fuzz: build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	sh cmake/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
-# The tray on a local demo feed, in this terminal; see demo/HOST.md for what to type.
+# The tray on a local demo feed, in this terminal; see the README for what to type.
 run: build/build.ninja
 	cmake --build build -j $(JOBS)
 	sh demo/run.sh build

@@ -1,4 +1,4 @@
-// deskbar: the Deskbar host of a desktop session. See HOST.md of the demo for its lines and
+// deskbar: the Deskbar host of a desktop session. See the README for its lines and
 // commands.
 #include <unistd.h>
 
