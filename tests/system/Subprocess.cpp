@@ -59,6 +59,11 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, const SubprocessOpt
 		execve(args[0], args.data(), envp.data());
 		_exit(127);
 	}
+	// Set on both sides of the fork, so that a signal to the group cannot come before it exists.
+	if (fPid > 0 && options.ownProcessGroup) {
+		setpgid(fPid, fPid);
+		fOwnGroup = true;
+	}
 	close(input[0]);
 	close(output[1]);
 	close(error[1]);
@@ -79,7 +84,11 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, const SubprocessOpt
 
 Subprocess::~Subprocess()
 {
-	if (fPid > 0 && !Wait(0s))
+	// The programs that a group's leader started hold its pipes as well; should any of them
+	// outlive it, the readers below would wait for them without end.
+	if (fOwnGroup)
+		kill(-fPid, SIGKILL);
+	else if (fPid > 0 && !Wait(0s))
 		kill(fPid, SIGKILL);
 	if (fWaiter.joinable())
 		fWaiter.join();

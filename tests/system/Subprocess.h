@@ -1,6 +1,7 @@
 // A program started by a test, with pipes on its standard input, output and error. Its lines are
 // collected as they come; every wait takes a deadline, so a program that hangs fails the test
-// instead of stalling it. A program still running when the object goes is killed.
+// instead of stalling it. A program still running when the object goes is killed, and with it
+// its whole process group when it was given one of its own.
 #pragma once
 
 #include <sys/types.h>
@@ -67,6 +68,7 @@ private:
 	void Read(int fd, Stream* stream);
 
 	pid_t fPid = -1;
+	bool fOwnGroup = false;
 	int fInput = -1;
 	std::thread fOutputReader;
 	std::thread fErrorReader;
