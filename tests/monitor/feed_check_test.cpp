@@ -230,6 +230,7 @@ public:
 		{
 			std::lock_guard<std::mutex> guard(fLock);
 			fItems.push_back({name, url});
+			fUnawaited += !message->IsSourceWaiting();
 			count = fItems.size();
 		}
 		if (count == fLeaveAfter && fLeaving == Leaving::RemoveHandler)
@@ -244,11 +245,19 @@ public:
 		return fItems;
 	}
 
+	// Items whose check did not wait for this view to handle them.
+	size_t Unawaited()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return fUnawaited;
+	}
+
 private:
 	const Leaving fLeaving;
 	const size_t fLeaveAfter;
 	std::mutex fLock;
 	std::vector<Delivered> fItems;
+	size_t fUnawaited = 0;
 };
 
 class ViewHost {
@@ -420,6 +429,7 @@ TEST(FeedCheck, ProxiedCheckEchoesSendsAndDeliversTheRecords)
 		else
 			EXPECT_EQ(peer.Requests(), std::vector<std::string>{expected.request});
 		EXPECT_EQ(host.View()->Items(), c.want);
+		EXPECT_EQ(host.View()->Unawaited(), 0u) << "each item is sent synchronously";
 
 		char name[64];
 		ASSERT_EQ(get_thread_name(thread, name, sizeof(name)), B_OK);
