@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,7 +23,9 @@ constexpr auto kDeadline = std::chrono::seconds(10);
 // A listening socket on an ephemeral loopback port; the peer side of every test.
 class Listener {
 public:
-	explicit Listener(int family = AF_INET)
+	// A backlog of 0 holds one connection that nobody accepts; the kernel leaves later ones
+	// unanswered, as a server behind a firewall that drops them would.
+	explicit Listener(int family = AF_INET, int backlog = 4)
 	{
 		fSocket = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
 		if (fSocket < 0)
@@ -39,7 +43,8 @@ public:
 			v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 			length = sizeof(*v4);
 		}
-		if (bind(fSocket, reinterpret_cast<sockaddr*>(&address), length) < 0 || listen(fSocket, 4) < 0) {
+		if (bind(fSocket, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
+		    listen(fSocket, backlog) < 0) {
 			close(fSocket);
 			fSocket = -1;
 			return;
@@ -190,6 +195,26 @@ TEST(NetEndpoint, FailedConnectsReportTheirCause)
 	BNetEndpoint raw(SOCK_RAW);
 	EXPECT_EQ(raw.InitCheck(), B_BAD_VALUE);
 	EXPECT_EQ(raw.Connect("127.0.0.1", 80), B_NO_INIT);
+}
+
+TEST(NetEndpoint, ConnectThatGetsNoAnswerGivesUpAtItsLimit)
+{
+	Listener listener(AF_INET, 0);
+	ASSERT_TRUE(listener.IsOpen());
+	BNetEndpoint filler;
+	ASSERT_EQ(filler.Connect("127.0.0.1", listener.Port()), B_OK);
+
+	// Detached, so that a connect that never gives up fails the test instead of holding it.
+	auto endpoint = std::make_shared<BNetEndpoint>();
+	endpoint->SetConnectTimeout(100000);
+	auto result = std::make_shared<std::promise<status_t>>();
+	std::future<status_t> connected = result->get_future();
+	std::thread([endpoint, result, port = listener.Port()] {
+		result->set_value(endpoint->Connect("127.0.0.1", port));
+	}).detach();
+	ASSERT_EQ(connected.wait_for(kDeadline), std::future_status::ready) << "the connect did not give up";
+	EXPECT_EQ(connected.get(), B_TIMED_OUT);
+	EXPECT_FALSE(endpoint->IsConnected());
 }
 
 TEST(NetEndpoint, ReceiveTimeoutAndSendToAPeerThatHasGone)
