@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -171,6 +173,17 @@ TEST_F(DeskbarClientTest, RemoveAndLookUpByNameOrId)
 	ASSERT_GE(requests.size(), 4u);
 	EXPECT_EQ(requests[2].what, uint32(kDeskbarRemoveItem));
 	EXPECT_EQ(requests[3].what, uint32(kDeskbarHasItem));
+}
+
+TEST_F(DeskbarClientTest, AHostThatNeverAnswersCostsTheTimeLimitOnly)
+{
+	ASSERT_EQ(prepare_private_folder(deskbar_runtime_folder()), B_OK);
+	int listener = -1;
+	ASSERT_EQ(listen_deskbar_socket(deskbar_socket_path(), &listener), B_OK);
+	// Connections queue up behind the listening socket, but nobody takes them.
+	BDeskbar deskbar;
+	EXPECT_EQ(deskbar.RemoveItem("Newsperch View"), B_TIMED_OUT);
+	close(listener);
 }
 
 TEST_F(DeskbarClientTest, ArgumentsAndAnswersThatMakeNoSense)
