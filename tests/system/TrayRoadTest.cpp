@@ -145,6 +145,29 @@ TEST_F(TrayRoadTest, ThePreferencesWindowSavesANewPollInterval)
 	                                  "\nProxyServer=127.0.0.1\nProxyAuth=demo:demo\n\n");
 }
 
+TEST_F(TrayRoadTest, TheCloseCommandFindsAWindowByTitleOrId)
+{
+	FeedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+	WriteProxySettings(peer.Port(), 3600);
+	StartHost();
+	RunProgram();
+	Await({"added", "1"});
+
+	const std::string title = "Newsperch Prefrences";
+	for (bool byId : {false, true}) {
+		SCOPED_TRACE(byId ? "by id" : "by title");
+		Command("click 1 2 Configure");
+		std::vector<std::string> shown = Await({"window", "shown"});
+		ASSERT_GT(shown.size(), 3u);
+		EXPECT_EQ(shown[3], title);
+		Command("close " + (byId ? shown[2] : "\"" + title + "\""));
+		Await({"output", "Quit Requested"});
+		Await({"window", "closed", shown[2], title});
+	}
+	Command("close \"No Such Window\"");
+	Await({"error", "no window \"No Such Window\""});
+}
+
 TEST_F(TrayRoadTest, TheHostStopsCleanlyWhileACheckHangsAndAWindowIsOpen)
 {
 	// A proxy that takes the connection and never answers.
