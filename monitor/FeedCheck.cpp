@@ -19,10 +19,11 @@ namespace {
 
 constexpr int kDirectPort = 80;
 
+// One write, so that the echoes of overlapping checks never interleave.
 void Echo(const std::string& text)
 {
-	std::fwrite(text.data(), 1, text.size(), stdout);
-	std::fputc('\n', stdout);
+	const std::string line = text + "\n";
+	std::fwrite(line.data(), 1, line.size(), stdout);
 	std::fflush(stdout);
 }
 

@@ -500,13 +500,16 @@ TEST(FeedCheck, ChecksOverlapEachWithItsOwnConnection)
 	std::vector<std::optional<status_t>> exits;
 	for (thread_id thread : threads)
 		exits.push_back(WaitForCheck(thread));
-	testing::internal::GetCapturedStdout();
+	std::string echoed = testing::internal::GetCapturedStdout();
 
 	for (const std::optional<status_t>& exit : exits) {
 		ASSERT_TRUE(exit.has_value()) << "a check did not end";
 		EXPECT_EQ(*exit, 0);
 	}
 	EXPECT_EQ(peer.Requests().size(), kChecks);
+	// Each check's echo stands whole, however the checks interleave.
+	const std::string echo = ProxiedFeedRequestFor(SITE_HOST, "", 0).echo + "\n";
+	EXPECT_EQ(echoed, echo + echo + echo);
 	std::vector<Delivered> items = host.View()->Items();
 	ASSERT_EQ(items.size(), kChecks * kTwoItems.size());
 	size_t betas = 0;
