@@ -18,7 +18,8 @@ public:
 	status_t InitCheck() const;
 
 	// Resolves `host` (a name or a numeric IPv4 or IPv6 address) and connects to the first of its
-	// addresses that answers, all within the connect time limit. B_OK (0) on success; otherwise
+	// addresses that answers within the connect time limit, which the name lookup counts against
+	// but cannot cut short: the resolver's own time limits bound it. B_OK (0) on success; otherwise
 	// B_BAD_VALUE for a missing host or a port outside 1 to 65535, B_NAME_NOT_FOUND when the name
 	// does not resolve, B_TIMED_OUT when the limit ran out, B_ERROR when every address refused.
 	// A previous connection is closed first.
