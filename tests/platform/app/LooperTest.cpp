@@ -136,6 +136,24 @@ TEST(LooperTest, AFullQueueRefusesOrWaitsWithinItsTimeout)
 	looper->Quit();
 }
 
+TEST(LooperTest, ALooperPostingToItsOwnFullQueueIsRefusedInsteadOfWaitingForItself)
+{
+	auto* looper = new TestLooper("one slot", 1);
+	std::promise<std::pair<status_t, status_t>> posted;
+	looper->onMessage = [&](BMessage* message) {
+		if (message->what != 'self')
+			return;
+		status_t first = looper->PostMessage('more');
+		posted.set_value({first, looper->PostMessage('full')});
+	};
+	looper->Run();
+	ASSERT_EQ(looper->PostMessage('self'), B_OK);
+	std::future<std::pair<status_t, status_t>> results = posted.get_future();
+	ASSERT_TRUE(Ready(results));
+	EXPECT_EQ(results.get(), std::make_pair(status_t(B_OK), status_t(B_WOULD_BLOCK)));
+	QuitLooper(looper);
+}
+
 class RecordingHandler : public BHandler {
 public:
 	explicit RecordingHandler(const char* name = "recorder") : BHandler(name) {}
