@@ -1,6 +1,7 @@
 #include <Settings.h>
 
 #include <IniFaults.h>
+#include <IniFile.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,11 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the settings folder showed at the engine's output steps, while a watch was armed on
-// this thread.
+// this thread; and, when failAllocation is n > 0, the engine's n-th allocation fails.
 struct Watch {
 	std::string folder;
 	int steps = 0;
 	std::set<std::string> exposed;
+	int failAllocation = 0;
+	int allocations = 0;
 };
 
 thread_local Watch* armed = nullptr;
@@ -98,9 +102,11 @@ protected:
 
 bool IniFaults::Fail(Point point)
 {
-	if (armed != nullptr && point == Point::Output)
+	if (armed == nullptr)
+		return false;
+	if (point == Point::Output)
 		Look(*armed);
-	return false;
+	return point == Point::Allocation && ++armed->allocations == armed->failAllocation;
 }
 
 namespace {
@@ -139,6 +145,70 @@ TEST_F(SettingsWriteTest, NoFileOthersCanReadWhileASaveWrites)
 		LoadSettings(nullptr, &auth, nullptr, nullptr);
 		EXPECT_STREQ(auth.String(), "user:secret");
 	}
+}
+
+// A heap that runs out anywhere in a load or a save makes the call pass the engine's exception
+// on, having released what it held; the file is then the old one or the new one, whole and
+// private, and no temporary is left behind.
+TEST_F(SettingsWriteTest, ExhaustedHeapPassesTheExceptionAndKeepsTheFileWhole)
+{
+	const std::string path = fFolder + "/Tarnwick";
+	const std::string before = "[Newsperch]\nPollInterval=300\nProxyAuth=old:pw\n";
+	const std::string after = "[Newsperch]\nPollInterval=900\nProxyAuth=new:pw\nProxyPort=8080\n"
+	                          "ProxyServer=proxy.example\n\n";
+	bool finished = false;
+	int failedSaves = 0;
+	for (int n = 1; n < 1000 && !finished; n++) {
+		SCOPED_TRACE(testing::Message() << "allocation " << n);
+		fs::remove(path);
+		std::ofstream(path) << before;
+		ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+
+		Watch watch;
+		watch.folder = fFolder;
+		watch.failAllocation = n;
+		bool threw = false;
+		{
+			ScopedWatch scope(&watch);
+			try {
+				SaveSettings("proxy.example", "new:pw", 8080, 900);
+			} catch (const IniFile::EInsufficientMemory&) {
+				threw = true;
+			}
+		}
+		finished = !threw;
+		failedSaves += threw;
+		EXPECT_EQ(threw, watch.allocations >= n) << "a failed allocation and only that throws";
+
+		std::ifstream in(path);
+		const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+		EXPECT_EQ(text, threw ? before : after);
+		EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
+		size_t entries = 0;
+		for (const fs::directory_entry& entry : fs::directory_iterator(fFolder)) {
+			EXPECT_EQ(entry.path().filename(), "Tarnwick");
+			entries++;
+		}
+		EXPECT_EQ(entries, 1u);
+
+		watch = Watch{};
+		watch.failAllocation = n;
+		BString auth;
+		threw = false;
+		{
+			ScopedWatch scope(&watch);
+			try {
+				LoadSettings(nullptr, &auth, nullptr, nullptr);
+			} catch (const IniFile::EInsufficientMemory&) {
+				threw = true;
+			}
+		}
+		if (!threw) {
+			EXPECT_STREQ(auth.String(), text == after ? "new:pw" : "old:pw");
+		}
+	}
+	EXPECT_TRUE(finished) << "the save never ran to its end";
+	EXPECT_GT(failedSaves, 0) << "no allocation of a save was made to fail";
 }
 
 } // namespace
