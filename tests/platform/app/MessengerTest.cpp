@@ -177,6 +177,40 @@ TEST(MessengerTest, ALooperThatQuitsWhileASenderWaitsFailsTheSend)
 	EXPECT_TRUE(Ended(thread));
 }
 
+TEST(MessengerTest, AHandlerDeletedWhileASenderWaitsFailsTheSend)
+{
+	auto* looper = new TestLooper();
+	auto* handler = new BHandler("goes while asked");
+	std::promise<void> started;
+	std::promise<void> release;
+	std::shared_future<void> released = release.get_future().share();
+	looper->onMessage = [&](BMessage* message) {
+		if (message->what != 'blok')
+			return;
+		// The send to the handler is queued behind this message; the handler goes before it.
+		started.set_value();
+		released.wait_for(kDeadline);
+		looper->RemoveHandler(handler);
+		delete handler;
+	};
+	looper->AddHandler(handler);
+	looper->Run();
+	BMessenger toHandler(handler);
+	ASSERT_EQ(BMessenger(looper).SendMessage('blok'), B_OK);
+	std::future<void> busy = started.get_future();
+	ASSERT_TRUE(Ready(busy));
+	auto waiting = std::async(std::launch::async, [toHandler] {
+		BMessage reply;
+		return toHandler.SendMessage('ask ', &reply);
+	});
+	ASSERT_TRUE(Eventually([&] { return looper->IsMessageWaiting(); }));
+	release.set_value();
+	ASSERT_TRUE(Ready(waiting));
+	EXPECT_EQ(waiting.get(), B_BAD_HANDLER);
+	EXPECT_TRUE(BMessenger(looper).IsValid());
+	QuitLooper(looper);
+}
+
 TEST(MessengerTest, ASynchronousSendThatCouldNeverBeAnsweredFailsAtOnce)
 {
 	auto* looper = new TestLooper();
