@@ -47,10 +47,19 @@ int32 Idle(void*)
 	return 0;
 }
 
+// Runs until the test lets it end, so that it is still running when the test looks at it.
+int32 WaitAtGate(void* data)
+{
+	static_cast<std::shared_future<void>*>(data)->wait_for(std::chrono::seconds(10));
+	return 0;
+}
+
 TEST(ThreadTest, FullNameAndPriorityStayReadable)
 {
 	const char* name = "Checking Wendra for updates..";
-	thread_id thread = spawn_thread(Idle, name, B_NORMAL_PRIORITY, nullptr);
+	std::promise<void> open;
+	std::shared_future<void> gate = open.get_future().share();
+	thread_id thread = spawn_thread(WaitAtGate, name, B_NORMAL_PRIORITY, &gate);
 	ASSERT_GT(thread, 0);
 	char buffer[B_OS_NAME_LENGTH];
 	EXPECT_EQ(get_thread_name(thread, buffer, sizeof(buffer)), B_OK);
@@ -64,7 +73,9 @@ TEST(ThreadTest, FullNameAndPriorityStayReadable)
 
 	EXPECT_EQ(resume_thread(thread), B_OK);
 	EXPECT_EQ(resume_thread(thread), B_BAD_THREAD_STATE);
+	open.set_value();
 	EXPECT_EQ(wait_for_thread(thread, nullptr), B_OK);
+	EXPECT_EQ(resume_thread(thread), B_BAD_THREAD_ID);
 	EXPECT_EQ(find_thread(name), B_NAME_NOT_FOUND);
 }
 
