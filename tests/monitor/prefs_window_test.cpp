@@ -304,6 +304,10 @@ TEST_F(PrefsWindow, SaveStoresTheFieldsAsParsedAndCloses)
 	         "[Newsperch]\nPollInterval=60\nProxyPort=3128\nProxyServer=proxy.example\nProxyAuth=ab:cd\n\n"},
 	        {"an interval of blanks, digits and letters", "  42abc", "3128",
 	         "[Newsperch]\nPollInterval=42\nProxyPort=3128\nProxyServer=proxy.example\nProxyAuth=ab:cd\n\n"},
+	        // Beyond the signed 32-bit range a number stops at the nearer end; cut to its low 32
+	        // bits instead, these would read as 60 and 8080 and be stored.
+	        {"numbers beyond the 32-bit range", "-4294967236", "4294975376",
+	         "[Newsperch]\nPollInterval=900\nProxyPort=3128\nProxyServer=proxy.example\nProxyAuth=ab:cd\n\n"},
 	};
 	int reloads = 0;
 	for (const Case& c : cases) {
@@ -322,6 +326,31 @@ TEST_F(PrefsWindow, SaveStoresTheFieldsAsParsedAndCloses)
 		EXPECT_EQ(WaitUntilGone(), "Quit Requested\n");
 		EXPECT_EQ(settings.Read(), c.want);
 		EXPECT_EQ(WaitForReloads(++reloads), reloads);
+	}
+}
+
+TEST_F(PrefsWindow, TabWalksTheControlsInTheOrderTheyWereAdded)
+{
+	const std::vector<std::string> order = {"Polling Interval (in seconds)",
+	                                        "Proxy Server",
+	                                        "Proxy Auth",
+	                                        "Port",
+	                                        "Configure Sound",
+	                                        "Save Settings"};
+	Open();
+	// A click into the poll interval field gives it the focus.
+	Type(kPollInterval, "5");
+	// Past the save button the focus comes round to the first field again.
+	for (size_t step = 0; step <= order.size(); step++) {
+		SCOPED_TRACE(step);
+		std::vector<std::string> focused;
+		for (const ViewInfo& control : Controls()) {
+			if (control.focused)
+				focused.push_back(control.label);
+		}
+		EXPECT_EQ(focused, std::vector<std::string>{order[step % order.size()]});
+		ASSERT_EQ(InterfaceHost::PostKey(fId, B_TAB), B_OK);
+		Sync();
 	}
 }
 
