@@ -206,6 +206,12 @@ TEST_F(ReplicantMenu, ChosenItemsOpenTheirPageInTheBrowser)
 			continue;
 		}
 		ASSERT_EQ(launches.size(), launched + 1);
+		if (c.itemUrl != nullptr) {
+			// The menu is not in radio mode: a chosen item is not marked.
+			MenuDescription again = OpenMenu(*tray);
+			ASSERT_GT(again.items.size(), 2u);
+			EXPECT_FALSE(again.items[2].marked);
+		}
 		const BrowserRecorder::Launch& launch = launches.back();
 		EXPECT_EQ(launch.url, c.wantUrl);
 		EXPECT_EQ(launch.message.what, uint32('NPOP'));
@@ -219,19 +225,33 @@ TEST_F(ReplicantMenu, ChosenItemsOpenTheirPageInTheBrowser)
 TEST_F(ReplicantMenu, ConfigureOpensAPreferencesWindowEachTime)
 {
 	const char* kTitle = "Newsperch Prefrences";
+	WindowEvents events;
 	auto tray = OpenTray();
 	OpenMenu(*tray, kConfigure);
 	ASSERT_TRUE(Eventually([&] { return ShownWindowsTitled(kTitle).size() == 1; }));
 	OpenMenu(*tray, kConfigure);
 	ASSERT_TRUE(Eventually([&] { return ShownWindowsTitled(kTitle).size() == 2; }));
 
+	// Each window was handed a messenger to this view: closing them makes the view reload its
+	// interval, now 1, so the very next pulse checks.
+	settings.Write("[Newsperch]\nPollInterval=1\n");
 	testing::internal::CaptureStdout();
-	for (const InterfaceHost::WindowInfo& window : ShownWindowsTitled(kTitle))
+	std::vector<InterfaceHost::window_id> windows;
+	for (const InterfaceHost::WindowInfo& window : ShownWindowsTitled(kTitle)) {
+		windows.push_back(window.id);
 		EXPECT_EQ(InterfaceHost::PostCloseRequest(window.id), B_OK);
-	bool closed = Eventually([&] { return ShownWindowsTitled(kTitle).empty(); });
+	}
+	bool closed = true;
+	for (InterfaceHost::window_id window : windows)
+		closed = events.WaitFor(window, InterfaceHost::WindowEvent::Quit) && closed;
 	tray->Sync();
-	testing::internal::GetCapturedStdout();
-	EXPECT_TRUE(closed);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Quit Requested\nQuit Requested\n");
+	ASSERT_TRUE(closed);
+
+	const size_t connections = peer.Connections();
+	tray->Pulse();
+	ASSERT_TRUE(NoCheckRuns());
+	EXPECT_EQ(peer.Connections(), connections + 1) << "the view did not reload its interval";
 }
 
 TEST_F(ReplicantMenu, QuitAsksTheDeskbarToRemoveTheView)
