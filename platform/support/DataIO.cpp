@@ -76,13 +76,13 @@ ssize_t BPositionIO::Write(const void* buffer, size_t size)
 }
 
 BMemoryIO::BMemoryIO(void* data, size_t length)
-	: fData(static_cast<char*>(data)), fLength(length), fReadOnly(false)
+    : fData(static_cast<char*>(data)), fLength(length), fReadOnly(false)
 {
 }
 
 // The platform's read-only stream keeps a const block; we never write through the pointer.
 BMemoryIO::BMemoryIO(const void* data, size_t length)
-	: fData(const_cast<char*>(static_cast<const char*>(data))), fLength(length), fReadOnly(true)
+    : fData(const_cast<char*>(static_cast<const char*>(data))), fLength(length), fReadOnly(true)
 {
 }
 
