@@ -9,7 +9,7 @@ namespace IniFaults {
 enum class Point {
 	Allocation,
 	TemporaryFile,
-	// A write, flush, sync, close or rename of Store.
+	// Setting the mode of the new file, a write, flush, sync, close or rename of Store.
 	Output,
 };
 

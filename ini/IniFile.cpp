@@ -318,9 +318,9 @@ TextPtr ResolveLinks(const char* path)
 }
 
 // Creates a new file beside target for the text to go to, named into name (which has room for
-// the longest name tried). The kernel applies the umask to the 0666 asked for, as it would to
+// the longest name tried), asking for mode; the kernel narrows it by the umask, as it would for
 // a new target. Returns the descriptor, or -1 with errno set.
-int CreateTemporary(const char* target, char* name, size_t room)
+int CreateTemporary(const char* target, mode_t mode, char* name, size_t room)
 {
 	if (Fail(Point::TemporaryFile)) {
 		errno = EACCES;
@@ -334,7 +334,7 @@ int CreateTemporary(const char* target, char* name, size_t room)
 		                           (static_cast<unsigned long>(getpid()) << 20) ^ (attempt * 2654435761UL);
 		std::snprintf(name, room, "%.*s.%s.%08lx~", static_cast<int>(directory), target, target + directory,
 		              salt & 0xffffffffUL);
-		const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 		if (fd >= 0 || errno != EEXIST)
 			return fd;
 	}
@@ -391,7 +391,10 @@ bool StoreText(const IniFile& document, const char* path)
 	const size_t room = std::strlen(target.get()) + 16;
 	TextPtr temporary(NewText(room));
 	TextPtr folder = FolderOf(target.get());
-	const int fd = CreateTemporary(target.get(), temporary.get(), room);
+	// Never wider than the file it replaces, not even before its bits are set: whoever opens it
+	// in that moment could read all that is written to it later.
+	const mode_t mode = exists ? (info.st_mode & 0777) : 0666;
+	const int fd = CreateTemporary(target.get(), mode, temporary.get(), room);
 	if (fd < 0) {
 		// Only a folder that takes no new entries justifies the unsafe way; a full disk must
 		// not cost the old file.
@@ -401,7 +404,7 @@ bool StoreText(const IniFile& document, const char* path)
 	}
 	bool stored = false;
 	// A replaced file keeps its permission bits: the settings hold credentials.
-	if (!exists || fchmod(fd, info.st_mode & 07777) == 0) {
+	if (!exists || (!Fail(Point::Output) && fchmod(fd, info.st_mode & 07777) == 0)) {
 		FILE* file = fdopen(fd, "w");
 		if (file == nullptr)
 			close(fd);

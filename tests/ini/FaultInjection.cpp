@@ -1,5 +1,7 @@
 #include "FaultInjection.h"
 
+#include <utility>
+
 namespace {
 
 struct Armed {
@@ -7,6 +9,7 @@ struct Armed {
 	IniFaults::Point point = IniFaults::Point::Allocation;
 	int remaining = 0;
 	bool fired = false;
+	std::function<void()> watch;
 };
 
 thread_local Armed armed;
@@ -17,15 +20,17 @@ bool IniFaults::Fail(Point point)
 {
 	if (!armed.active || armed.point != point || armed.fired)
 		return false;
+	if (armed.watch)
+		armed.watch();
 	if (--armed.remaining > 0)
 		return false;
 	armed.fired = true;
 	return true;
 }
 
-ScopedFault::ScopedFault(IniFaults::Point point, int n)
+ScopedFault::ScopedFault(IniFaults::Point point, int n, std::function<void()> watch)
 {
-	armed = Armed{true, point, n, false};
+	armed = Armed{true, point, n, false, std::move(watch)};
 }
 
 ScopedFault::~ScopedFault()

@@ -4,11 +4,14 @@
 
 #include "IniFaults.h"
 
+#include <functional>
+
 // While alive, the n-th check of point from now on (1 is the next one) fails; every other
-// check passes. Fired tells whether the engine reached that check.
+// check passes. Fired tells whether the engine reached that check. A watch, when given, runs at
+// every check of point before it is decided, so that a test sees what the engine has made so far.
 class ScopedFault {
 public:
-	ScopedFault(IniFaults::Point point, int n);
+	ScopedFault(IniFaults::Point point, int n, std::function<void()> watch = {});
 	~ScopedFault();
 	ScopedFault(const ScopedFault&) = delete;
 	ScopedFault& operator=(const ScopedFault&) = delete;

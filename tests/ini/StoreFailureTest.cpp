@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
@@ -63,10 +64,45 @@ TEST(StoreFailure, AnyFailedOutputStepKeepsTheOldFile)
 		EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
 		EXPECT_EQ(folder.Listing(), "settings");
 	}
-	// Sixteen writes, then the flush, the sync, the close and the rename.
-	EXPECT_EQ(n, 16 + 4 + 1);
+	// The mode of the new file, sixteen writes, then the flush, the sync, the close and the rename.
+	EXPECT_EQ(n, 1 + 16 + 4 + 1);
 	EXPECT_EQ(ReadFile(path), kStored);
 	EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+}
+
+// Under an open umask the new file is made as wide as it can be; it must still never be wider
+// than the file it replaces, since whoever opens it while it is wider reads all that follows.
+TEST(StoreFailure, TheNewFileIsNeverWiderThanTheOldOne)
+{
+	TempDir folder;
+	const std::string path = folder.File("settings");
+	IniFile document = Document();
+	const struct OpenUmask {
+		mode_t saved = umask(0);
+		~OpenUmask() { umask(saved); }
+	} open;
+	for (mode_t mode : {0600, 0640, 0604}) {
+		SCOPED_TRACE(mode);
+		WriteFile(path, "[Newsperch]\nProxyAuth=user:secret\n\n");
+		ASSERT_EQ(chmod(path.c_str(), mode), 0);
+		int looks = 0;
+		std::string wider;
+		const auto look = [&] {
+			looks++;
+			for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+				const mode_t seen = StatOf(entry.path().string()).st_mode & 07777;
+				if ((seen & ~mode) != 0)
+					wider += entry.path().filename().string() + " ";
+			}
+		};
+		{
+			ScopedFault watch(IniFaults::Point::Output, kMaxSweep, look);
+			EXPECT_TRUE(document.Store(path.c_str(), true));
+		}
+		EXPECT_GT(looks, 0);
+		EXPECT_EQ(wider, "");
+		EXPECT_EQ(StatOf(path).st_mode & 07777, mode);
+	}
 }
 
 TEST(StoreFailure, WithoutATemporaryTheFileIsRewrittenInPlace)
