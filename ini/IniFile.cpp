@@ -385,6 +385,10 @@ bool StoreText(const IniFile& document, const char* path)
 	// A device or a pipe cannot be swapped for a renamed file: it takes the text in place.
 	if (exists && !S_ISREG(info.st_mode))
 		return WriteInPlace(document, target.get());
+	// A rename asks only the folder's leave: a file that could not be opened for writing must
+	// not be replaced behind its back.
+	if (exists && faccessat(AT_FDCWD, target.get(), W_OK, AT_EACCESS) != 0)
+		return false;
 
 	// Everything is allocated before the first file is touched, so that running out of memory
 	// leaves no temporary behind.

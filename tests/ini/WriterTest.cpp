@@ -190,6 +190,23 @@ TEST(Store, FailuresLeaveEverythingAsItWas)
 	EXPECT_EQ(Describe(document), "[S];k=v");
 }
 
+TEST(Store, AFileThatCannotBeOpenedForWritingIsNotReplaced)
+{
+	if (geteuid() == 0)
+		GTEST_SKIP() << "the superuser may write any file";
+	TempDir folder;
+	const std::string path = folder.File("settings");
+	WriteFile(path, "kept");
+	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+	IniFile document;
+	document.WriteString("S", "k", "v");
+	EXPECT_FALSE(document.Store(path.c_str(), false));
+	EXPECT_THROW(document.Store(path.c_str(), true), IniFile::EFileError);
+	EXPECT_EQ(ReadFile(path), "kept");
+	EXPECT_EQ(ModeOf(path), 0444u);
+	EXPECT_EQ(folder.Listing(), "settings");
+}
+
 TEST(Store, ReportsAFullDevice)
 {
 	if (access("/dev/full", W_OK) != 0)
