@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +206,40 @@ TEST(Store, AFileThatCannotBeOpenedForWritingIsNotReplaced)
 	EXPECT_THROW(document.Store(path.c_str(), true), IniFile::EFileError);
 	EXPECT_EQ(ReadFile(path), "kept");
 	EXPECT_EQ(ModeOf(path), 0444u);
+	EXPECT_EQ(folder.Listing(), "settings");
+}
+
+// The disk fills up while the new text is written: a file size limit makes a real write fail.
+TEST(Store, AWriteThatFailsKeepsTheOldFile)
+{
+	TempDir folder;
+	const std::string path = folder.File("settings");
+	const std::string old = "[S]\nk=old\n\n";
+	WriteFile(path, old);
+	IniFile document;
+	document.WriteString("S", "k", std::string(4096, 'v').c_str());
+	bool stored = true;
+	{
+		const struct SizeLimit {
+			struct rlimit saved {};
+			void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+			SizeLimit()
+			{
+				getrlimit(RLIMIT_FSIZE, &saved);
+				struct rlimit small = saved;
+				small.rlim_cur = 100;
+				setrlimit(RLIMIT_FSIZE, &small);
+			}
+			~SizeLimit()
+			{
+				setrlimit(RLIMIT_FSIZE, &saved);
+				std::signal(SIGXFSZ, handler);
+			}
+		} limit;
+		stored = document.Store(path.c_str(), false);
+	}
+	EXPECT_FALSE(stored);
+	EXPECT_EQ(ReadFile(path), old);
 	EXPECT_EQ(folder.Listing(), "settings");
 }
 
