@@ -15,7 +15,9 @@ status_t BNode::SetTo(const entry_ref* ref)
 	Unset();
 	if (ref == nullptr || ref->is_empty())
 		return fStatus = B_BAD_VALUE;
-	int fd = open(ref->path(), O_RDONLY | O_CLOEXEC);
+	// Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come; for a
+	// regular file it changes nothing.
+	int fd = open(ref->path(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 	if (fd < 0) {
 		switch (errno) {
 		case ENOENT:

@@ -44,7 +44,8 @@ status_t BResources::SetTo(const char* path)
 	Unset();
 	if (path == nullptr || path[0] == '\0')
 		return fStatus = B_BAD_VALUE;
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	// A FIFO must not hold us until someone writes to it (see BNode::SetTo).
+	int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 	if (fd < 0) {
 		if (errno == EACCES || errno == EPERM)
 			return fStatus = B_PERMISSION_DENIED;

@@ -11,14 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -172,6 +178,37 @@ TEST(Node, OpensOnlyWhatIsThere)
 	auto bitmap = Bitmap(16);
 	EXPECT_EQ(info.GetIcon(bitmap.get(), B_MINI_ICON), B_NO_INIT);
 	EXPECT_TRUE(Untouched(*bitmap));
+}
+
+// A path can name a FIFO that nothing writes to; opening it must not wait for a writer.
+TEST(Node, OpensAFifoWithoutWaitingForAWriter)
+{
+	using namespace std::chrono_literals;
+	TempFolder folder;
+	const std::string fifo = folder.Path() + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	std::promise<std::pair<status_t, status_t>> done;
+	std::future<std::pair<status_t, status_t>> result = done.get_future();
+	std::thread reader([&] {
+		BNode node(fifo.c_str());
+		BNodeInfo info(&node);
+		auto bitmap = Bitmap(16);
+		status_t icon = info.GetIcon(bitmap.get(), B_MINI_ICON);
+		EXPECT_TRUE(Untouched(*bitmap));
+		done.set_value({node.InitCheck(), icon});
+	});
+	const bool waited = result.wait_for(10s) != std::future_status::ready;
+	// A reader stuck in open is let go by a writer coming and going, so that the test ends.
+	for (int tries = 0; tries < 1000 && result.wait_for(10ms) != std::future_status::ready; tries++) {
+		int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+		if (writer >= 0)
+			close(writer);
+	}
+	reader.join();
+	ASSERT_FALSE(waited) << "opening the FIFO waited for a writer";
+	const auto [node, icon] = result.get();
+	EXPECT_EQ(node, B_OK);
+	EXPECT_EQ(icon, B_NAME_NOT_FOUND);
 }
 
 TEST(NodeInfo, ReadsBothIconsOfAFile)
