@@ -180,6 +180,9 @@ void DeskbarView::CheckForUpdates()
 
 void DeskbarView::BuildMenu()
 {
+	// Only a view rebuilt from its archive has a menu; a default-constructed one has none to fill.
+	if (menu == nullptr)
+		return;
 	BMessage* urlMessage = new BMessage('mURL');
 	urlMessage->AddString("be:url", HOME_PAGE_URL);
 	BMessage* checkMessage = new BMessage('mCKN');
