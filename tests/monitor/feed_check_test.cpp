@@ -1,5 +1,6 @@
 #include "FeedCheck.h"
 #include "FeedRequest.h"
+#include "LoopbackSocket.h"
 #include "SiteConstants.h"
 
 #include <AppDefs.h>
@@ -57,16 +58,9 @@ class PeerStandIn {
 public:
 	explicit PeerStandIn(Script script) : fScript(std::move(script))
 	{
-		fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		sockaddr_in address{};
-		address.sin_family = AF_INET;
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t length = sizeof(address);
-		if (fListener < 0 || bind(fListener, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
-		    listen(fListener, 8) < 0 ||
-		    getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) < 0)
+		fListener = loopback::Listen(8, &fPort);
+		if (fListener < 0)
 			return;
-		fPort = ntohs(address.sin_port);
 		fAcceptor = std::thread([this] { Serve(); });
 	}
 
@@ -120,7 +114,7 @@ private:
 			close(fd);
 			return;
 		}
-		std::string request = ReadRequest(fd);
+		std::string request = loopback::ReadRequest(fd);
 		std::unique_lock<std::mutex> guard(fLock);
 		fRequests.push_back(request);
 		fChanged.notify_all();
@@ -130,39 +124,10 @@ private:
 			if (fChanged.wait_for(guard, piece.pauseBefore, [&] { return fStopping; }))
 				break;
 			guard.unlock();
-			SendAll(fd, piece.bytes);
+			loopback::SendAll(fd, piece.bytes);
 			guard.lock();
 		}
 		close(fd);
-	}
-
-	// Up to the empty line that ends a request, or what came before the peer stopped sending.
-	static std::string ReadRequest(int fd)
-	{
-		std::string request;
-		auto deadline = std::chrono::steady_clock::now() + 5s;
-		while (request.find("\n\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-			pollfd entry{fd, POLLIN, 0};
-			if (poll(&entry, 1, 100) != 1)
-				continue;
-			char buffer[1024];
-			ssize_t count = read(fd, buffer, sizeof(buffer));
-			if (count <= 0)
-				break;
-			request.append(buffer, count);
-		}
-		return request;
-	}
-
-	static void SendAll(int fd, const std::string& bytes)
-	{
-		size_t sent = 0;
-		while (sent < bytes.size()) {
-			ssize_t count = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-			if (count <= 0)
-				return;
-			sent += count;
-		}
 	}
 
 	// Constant after construction.

@@ -4,6 +4,7 @@
 // every wait carries a deadline, so a hang fails the test instead of stalling the run.
 #pragma once
 
+#include "LoopbackSocket.h"
 #include <DeskbarProtocol.h>
 #include <DeskbarSocket.h>
 #include <InterfaceHost.h>
@@ -141,16 +142,9 @@ class FeedPeer {
 public:
 	explicit FeedPeer(std::string reply) : fReply(std::move(reply))
 	{
-		fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		sockaddr_in address{};
-		address.sin_family = AF_INET;
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t length = sizeof(address);
-		if (fListener < 0 || bind(fListener, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
-		    listen(fListener, 16) < 0 ||
-		    getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) < 0)
+		fListener = loopback::Listen(16, &fPort);
+		if (fListener < 0)
 			return;
-		fPort = ntohs(address.sin_port);
 		fAcceptor = std::thread([this] { Serve(); });
 	}
 
@@ -203,41 +197,13 @@ private:
 				fRequests.emplace_back();
 				reply = fReply;
 			}
-			std::string request = ReadRequest(fd);
+			std::string request = loopback::ReadRequest(fd);
 			{
 				std::lock_guard<std::mutex> guard(fLock);
 				fRequests.back() = request;
 			}
-			SendAll(fd, reply);
+			loopback::SendAll(fd, reply);
 			close(fd);
-		}
-	}
-
-	static std::string ReadRequest(int fd)
-	{
-		std::string request;
-		auto deadline = std::chrono::steady_clock::now() + 5s;
-		while (request.find("\n\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-			pollfd entry{fd, POLLIN, 0};
-			if (poll(&entry, 1, 50) != 1)
-				continue;
-			char buffer[1024];
-			ssize_t count = read(fd, buffer, sizeof(buffer));
-			if (count <= 0)
-				break;
-			request.append(buffer, size_t(count));
-		}
-		return request;
-	}
-
-	static void SendAll(int fd, const std::string& bytes)
-	{
-		size_t sent = 0;
-		while (sent < bytes.size()) {
-			ssize_t count = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-			if (count <= 0)
-				return;
-			sent += size_t(count);
 		}
 	}
 
