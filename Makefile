@@ -9,12 +9,15 @@ all: build/build.ninja
 	cmake --build build -j $(JOBS)
 
 build/build.ninja:
+	bash cmake/install-dependencies.sh
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 build-sanitize/build.ninja:
+	bash cmake/install-dependencies.sh
 	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNEWSPERCH_SANITIZE=ON $(CMAKE_FLAGS)
 
 build-fuzz/build.ninja:
+	bash cmake/install-dependencies.sh
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DNEWSPERCH_FUZZ=ON $(CMAKE_FLAGS)
 
