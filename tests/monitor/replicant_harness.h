@@ -4,6 +4,7 @@
 // every wait carries a deadline, so a hang fails the test instead of stalling the run.
 #pragma once
 
+#include "InterfaceTestSupport.h"
 #include "LoopbackSocket.h"
 #include <DeskbarProtocol.h>
 #include <DeskbarSocket.h>
@@ -374,38 +375,8 @@ inline std::vector<std::string> Labels(const std::vector<InterfaceHost::MenuEntr
 }
 
 // Records the interface kit's window events while it lives.
-class WindowEvents {
-public:
-	WindowEvents()
-	{
-		fToken = InterfaceHost::AddWindowListener(
-		        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
-			        std::lock_guard<std::mutex> guard(fLock);
-			        fSeen.emplace_back(id, event);
-			        fChanged.notify_all();
-		        });
-	}
-	~WindowEvents() { InterfaceHost::RemoveWindowListener(fToken); }
-	WindowEvents(const WindowEvents&) = delete;
-	WindowEvents& operator=(const WindowEvents&) = delete;
-
-	bool WaitFor(InterfaceHost::window_id id, InterfaceHost::WindowEvent event)
-	{
-		std::unique_lock<std::mutex> guard(fLock);
-		return fChanged.wait_for(guard, kDeadline, [&] {
-			for (const auto& seen : fSeen) {
-				if (seen.first == id && seen.second == event)
-					return true;
-			}
-			return false;
-		});
-	}
-
-private:
-	int32 fToken;
-	std::mutex fLock;
-	std::condition_variable fChanged;
-	std::vector<std::pair<InterfaceHost::window_id, InterfaceHost::WindowEvent>> fSeen;
+struct WindowEvents : interface_test::WindowEvents {
+	WindowEvents() : interface_test::WindowEvents(kDeadline) {}
 };
 
 // The shown windows with this title.

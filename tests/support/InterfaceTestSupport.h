@@ -55,7 +55,7 @@ private:
 // Records the host's window events while it lives.
 class WindowEvents {
 public:
-	WindowEvents()
+	explicit WindowEvents(std::chrono::milliseconds deadline = kDeadline) : fDeadline(deadline)
 	{
 		fToken = InterfaceHost::AddWindowListener(
 		        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
@@ -65,11 +65,13 @@ public:
 		        });
 	}
 	~WindowEvents() { InterfaceHost::RemoveWindowListener(fToken); }
+	WindowEvents(const WindowEvents&) = delete;
+	WindowEvents& operator=(const WindowEvents&) = delete;
 
 	bool WaitFor(InterfaceHost::window_id id, InterfaceHost::WindowEvent event)
 	{
 		std::unique_lock<std::mutex> guard(fLock);
-		return fChanged.wait_for(guard, kDeadline, [&] {
+		return fChanged.wait_for(guard, fDeadline, [&] {
 			for (auto& seen : fSeen) {
 				if (seen.first == id && seen.second == event)
 					return true;
@@ -82,7 +84,7 @@ public:
 	bool WaitUntil(const std::function<bool()>& condition)
 	{
 		std::unique_lock<std::mutex> guard(fLock);
-		return fChanged.wait_for(guard, kDeadline, [&] {
+		return fChanged.wait_for(guard, fDeadline, [&] {
 			guard.unlock();
 			bool met = condition();
 			guard.lock();
@@ -91,6 +93,7 @@ public:
 	}
 
 private:
+	const std::chrono::milliseconds fDeadline;
 	int32 fToken;
 	std::mutex fLock;
 	std::condition_variable fChanged;
