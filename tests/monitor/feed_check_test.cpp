@@ -2,6 +2,7 @@
 #include "FeedRequest.h"
 #include "LoopbackSocket.h"
 #include "SiteConstants.h"
+#include "TestFolders.h"
 
 #include <AppDefs.h>
 #include <Handler.h>
@@ -262,33 +263,13 @@ private:
 
 class SettingsFolder {
 public:
-	explicit SettingsFolder(const std::string& keys)
+	explicit SettingsFolder(const std::string& keys) : fFolder("feed-check")
 	{
-		std::string pattern = (std::filesystem::temp_directory_path() / "feed-check-XXXXXX").string();
-		fFolder = mkdtemp(pattern.data());
-		const char* previous = getenv("XDG_CONFIG_HOME");
-		if (previous != nullptr)
-			fPrevious = previous;
-		setenv("XDG_CONFIG_HOME", fFolder.c_str(), 1);
-		std::ofstream(fFolder / "Tarnwick") << "[Newsperch]\n" << keys;
+		std::ofstream(fFolder.Path() / "Tarnwick") << "[Newsperch]\n" << keys;
 	}
-
-	~SettingsFolder()
-	{
-		if (fPrevious)
-			setenv("XDG_CONFIG_HOME", fPrevious->c_str(), 1);
-		else
-			unsetenv("XDG_CONFIG_HOME");
-		std::error_code ignored;
-		std::filesystem::remove_all(fFolder, ignored);
-	}
-
-	SettingsFolder(const SettingsFolder&) = delete;
-	SettingsFolder& operator=(const SettingsFolder&) = delete;
 
 private:
-	std::filesystem::path fFolder;
-	std::optional<std::string> fPrevious;
+	PrivateSettingsFolder fFolder;
 };
 
 std::string ProxySettings(int port, const std::string& credentials)

@@ -6,6 +6,7 @@
 
 #include "InterfaceTestSupport.h"
 #include "LoopbackSocket.h"
+#include "TestFolders.h"
 #include <DeskbarProtocol.h>
 #include <DeskbarSocket.h>
 #include <InterfaceHost.h>
@@ -60,60 +61,10 @@ inline bool Eventually(const std::function<bool()>& condition, std::chrono::mill
 	return true;
 }
 
-// Sets an environment variable for its lifetime and then restores the earlier value (or its
-// absence).
-class EnvironmentValue {
-public:
-	EnvironmentValue(const char* name, const std::string& value) : fName(name)
-	{
-		if (const char* previous = getenv(name))
-			fPrevious = previous;
-		setenv(name, value.c_str(), 1);
-	}
-	~EnvironmentValue()
-	{
-		if (fPrevious)
-			setenv(fName.c_str(), fPrevious->c_str(), 1);
-		else
-			unsetenv(fName.c_str());
-	}
-	EnvironmentValue(const EnvironmentValue&) = delete;
-	EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-
-private:
-	std::string fName;
-	std::optional<std::string> fPrevious;
-};
-
-// A fresh folder (mode 0700, as private folders must be), removed with what it holds.
-class TemporaryFolder {
-public:
-	explicit TemporaryFolder(const char* stem)
-	{
-		std::string pattern =
-		        (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-		if (mkdtemp(pattern.data()) != nullptr)
-			fPath = pattern;
-	}
-	~TemporaryFolder()
-	{
-		std::error_code ignored;
-		if (!fPath.empty())
-			std::filesystem::remove_all(fPath, ignored);
-	}
-	TemporaryFolder(const TemporaryFolder&) = delete;
-	TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-	const std::filesystem::path& Path() const { return fPath; }
-
-private:
-	std::filesystem::path fPath;
-};
-
 // The user's settings folder, fresh and private to the test; the settings file is "Tarnwick" in it.
 class SettingsFolder {
 public:
-	SettingsFolder() : fFolder("replicant-settings"), fHome("XDG_CONFIG_HOME", fFolder.Path().string()) {}
+	SettingsFolder() : fFolder("replicant-settings") {}
 
 	std::filesystem::path File() const { return fFolder.Path() / "Tarnwick"; }
 	const std::filesystem::path& Path() const { return fFolder.Path(); }
@@ -133,8 +84,7 @@ public:
 	}
 
 private:
-	TemporaryFolder fFolder;
-	EnvironmentValue fHome;
+	PrivateSettingsFolder fFolder;
 };
 
 // A loopback stand-in for the feed's site: accepts each connection, counts it, reads the request

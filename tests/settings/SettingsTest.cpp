@@ -1,5 +1,7 @@
 #include <Settings.h>
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -58,21 +60,9 @@ class SettingsTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		if (const char* value = getenv("XDG_CONFIG_HOME"))
-			fSavedConfigHome = value;
-		std::string pattern = (fs::temp_directory_path() / "settings_test.XXXXXX").string();
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fFolder = pattern;
+		ASSERT_FALSE(fSettings.Path().empty());
+		fFolder = fSettings.Path().string();
 		fPath = fFolder + "/Tarnwick";
-		setenv("XDG_CONFIG_HOME", fFolder.c_str(), 1);
-	}
-	void TearDown() override
-	{
-		if (fSavedConfigHome)
-			setenv("XDG_CONFIG_HOME", fSavedConfigHome->c_str(), 1);
-		else
-			unsetenv("XDG_CONFIG_HOME");
-		fs::remove_all(fFolder);
 	}
 
 	void WriteFile(const std::string& text, mode_t mode = 0600)
@@ -96,7 +86,7 @@ protected:
 		return info.st_mode & 07777;
 	}
 
-	std::optional<std::string> fSavedConfigHome;
+	PrivateSettingsFolder fSettings{"settings_test"};
 	std::string fFolder;
 	std::string fPath;
 };

@@ -3,6 +3,8 @@
 #include <IniFaults.h>
 #include <IniFile.h>
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -78,23 +80,11 @@ class SettingsWriteTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		if (const char* value = getenv("XDG_CONFIG_HOME"))
-			fSavedConfigHome = value;
-		std::string pattern = (fs::temp_directory_path() / "settings_write_test.XXXXXX").string();
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fFolder = pattern;
-		setenv("XDG_CONFIG_HOME", fFolder.c_str(), 1);
-	}
-	void TearDown() override
-	{
-		if (fSavedConfigHome)
-			setenv("XDG_CONFIG_HOME", fSavedConfigHome->c_str(), 1);
-		else
-			unsetenv("XDG_CONFIG_HOME");
-		fs::remove_all(fFolder);
+		ASSERT_FALSE(fSettings.Path().empty());
+		fFolder = fSettings.Path().string();
 	}
 
-	std::optional<std::string> fSavedConfigHome;
+	PrivateSettingsFolder fSettings{"settings_write_test"};
 	std::string fFolder;
 };
 

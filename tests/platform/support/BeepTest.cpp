@@ -1,6 +1,8 @@
 #include <Beep.h>
 #include <BeepSink.h>
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -21,25 +23,11 @@ class BeepTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		char folder[] = "/tmp/beep-test-XXXXXX";
-		ASSERT_NE(mkdtemp(folder), nullptr);
-		fSettings = folder;
-		const char* previous = getenv("XDG_CONFIG_HOME");
-		fHadConfigHome = previous != nullptr;
-		if (fHadConfigHome)
-			fPreviousConfigHome = previous;
-		setenv("XDG_CONFIG_HOME", folder, 1);
+		ASSERT_FALSE(fFolder.Path().empty());
+		fSettings = fFolder.Path();
 		fPrevious = set_system_beep_sink([this](const char* name) { fHeard.emplace_back(name); });
 	}
-	void TearDown() override
-	{
-		set_system_beep_sink(fPrevious);
-		if (fHadConfigHome)
-			setenv("XDG_CONFIG_HOME", fPreviousConfigHome.c_str(), 1);
-		else
-			unsetenv("XDG_CONFIG_HOME");
-		std::filesystem::remove_all(fSettings);
-	}
+	void TearDown() override { set_system_beep_sink(fPrevious); }
 
 	std::string EventList() const
 	{
@@ -47,13 +35,12 @@ protected:
 		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	}
 
+	PrivateSettingsFolder fFolder{"beep-test"};
 	std::vector<std::string> fHeard;
 	std::filesystem::path fSettings;
 
 private:
 	beep_sink fPrevious;
-	bool fHadConfigHome = false;
-	std::string fPreviousConfigHome;
 };
 
 TEST_F(BeepTest, RegisteredEventsAreListedOnce)
