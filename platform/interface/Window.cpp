@@ -177,18 +177,13 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		DeliverMouse(message, false);
 		break;
 	case B_KEY_DOWN:
-		if (handler == this || handler == nullptr) {
+		if (handler == this || handler == nullptr)
 			DeliverKey(message);
-			// The focused control's text changed: the host reads it once this key is handled,
-			// not only after the redraw that the change queued.
-			fPixelsDirty = true;
-		} else {
+		else
 			BLooper::DispatchMessage(message, handler);
-		}
 		break;
 	case BPrivate::kMsgHostClick:
 		DeliverClick(message);
-		fPixelsDirty = true;
 		break;
 	default:
 		BLooper::DispatchMessage(message, handler);
@@ -323,6 +318,9 @@ void BWindow::InvalidateRect(BRect rect)
 	rect = rect & Bounds();
 	if (!rect.IsValid())
 		return;
+	// What made a view ask for a redraw (a control's new text, say) is published with the message
+	// that did it, not only after the redraw queued behind it.
+	fPixelsDirty = true;
 	fPendingUpdate = fPendingUpdate.IsValid() ? (fPendingUpdate | rect) : rect;
 	if (fUpdatePosted)
 		return;
