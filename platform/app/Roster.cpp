@@ -37,8 +37,9 @@ struct Hooks {
 
 Hooks& TheHooks()
 {
-	static Hooks hooks;
-	return hooks;
+	// Never destroyed: a window's thread may launch or open the sounds after main has returned.
+	static Hooks* hooks = new Hooks;
+	return *hooks;
 }
 
 void AddFile(std::vector<std::string>* files, const char* path)

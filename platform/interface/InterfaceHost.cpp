@@ -58,8 +58,9 @@ struct Registry {
 
 Registry& TheRegistry()
 {
-	static Registry registry;
-	return registry;
+	// Never destroyed: a window's thread may still unregister it after main has returned.
+	static Registry* registry = new Registry;
+	return *registry;
 }
 
 std::shared_ptr<BPrivate::WindowRecord> Find(window_id id)

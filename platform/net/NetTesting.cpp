@@ -18,8 +18,9 @@ struct RedirectTable {
 
 RedirectTable& Table()
 {
-	static RedirectTable table;
-	return table;
+	// Never destroyed: a detached check may still connect after main has returned.
+	static RedirectTable* table = new RedirectTable;
+	return *table;
 }
 
 } // namespace

@@ -75,6 +75,10 @@ protected:
 		for (const InterfaceHost::WindowInfo& window : ShownWindowsTitled(kTitle))
 			InterfaceHost::PostCloseRequest(window.id);
 		EXPECT_TRUE(Eventually([] { return ShownWindowsTitled(kTitle).empty(); }));
+		// Hidden is not gone: the window's own thread may still be destroying it.
+		if (fId >= 0) {
+			EXPECT_TRUE(events.WaitFor(fId, WindowEvent::Quit));
+		}
 		QuitReplicant();
 	}
 

@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -145,6 +151,27 @@ TEST(Window, QuittingDetachesEveryViewThenDestroysThem)
 	                                    "detached child in window", "destroyed parent", "destroyed child"}));
 	EXPECT_EQ(InterfaceHost::PostKey(id, 'x'), B_BAD_VALUE) << "a window that has gone";
 	EXPECT_TRUE(InterfaceHost::ShownWindows().empty());
+}
+
+// A program may end while one of its windows is still being torn down on the window's thread.
+TEST(Window, ATeardownThatOutlivesMainFindsThePlatformAlive)
+{
+	char program[] = LATE_WINDOW;
+	char* argv[] = {program, nullptr};
+	pid_t child = -1;
+	ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
+	int status = 0;
+	auto deadline = std::chrono::steady_clock::now() + kDeadline;
+	pid_t ended = 0;
+	while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+		snooze(10000);
+	if (ended == 0) {
+		kill(child, SIGKILL);
+		waitpid(child, &status, 0);
+		FAIL() << "the program did not end";
+	}
+	ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+	EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Records each mouse-down with what GetMouse says during it.
