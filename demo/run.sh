@@ -33,6 +33,8 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# The log exists before the feed starts, so that reading it never races the feed's own opening.
+: >"$work/feed.log"
 "$feed" --port "${DEMO_PORT:-0}" --every "${DEMO_EVERY:-5}" --proxy-auth demo:demo >"$work/feed.log" 2>&1 &
 feed_pid=$!
 port=

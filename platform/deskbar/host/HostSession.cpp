@@ -380,14 +380,14 @@ private:
 	{
 		fServer.Stop();
 		fChooser.Shutdown();
-		// Other windows get their close box, so that they part as they would from a person.
-		bigtime_t deadline = system_time() + kWindowsCloseTimeout;
+		// Other windows get their close box, so that they part as they would from a person. A
+		// hidden window may still be tearing itself down, so the wait is for it to have gone.
+		std::vector<InterfaceHost::window_id> closing;
 		for (const InterfaceHost::WindowInfo& window : InterfaceHost::ShownWindows()) {
-			if (window.id != fTray->WindowId())
-				InterfaceHost::PostCloseRequest(window.id);
+			if (window.id != fTray->WindowId() && InterfaceHost::PostCloseRequest(window.id) == B_OK)
+				closing.push_back(window.id);
 		}
-		while (system_time() < deadline && InterfaceHost::ShownWindows().size() > 1)
-			snooze(10000);
+		fWatcher->WaitUntilClosed(closing, kWindowsCloseTimeout);
 		fTray->Stop(kTrayStopTimeout);
 		fWatcher.reset();
 		InterfaceHost::SetMenuTracker(nullptr);

@@ -2,6 +2,8 @@
 
 #include "HostText.h"
 
+#include <chrono>
+
 namespace DeskbarHost {
 
 std::string DescribeControls(const std::vector<InterfaceHost::ViewInfo>& views)
@@ -101,6 +103,23 @@ void WindowWatcher::Report(InterfaceHost::window_id id, InterfaceHost::WindowEve
 		}
 	}
 	fLog.Print(line);
+	if (event == InterfaceHost::WindowEvent::Quit) {
+		std::lock_guard<std::mutex> guard(fLock);
+		fClosed.insert(id);
+		fChanged.notify_all();
+	}
+}
+
+bool WindowWatcher::WaitUntilClosed(const std::vector<InterfaceHost::window_id>& windows, bigtime_t timeout)
+{
+	std::unique_lock<std::mutex> guard(fLock);
+	return fChanged.wait_for(guard, std::chrono::microseconds(timeout), [&] {
+		for (InterfaceHost::window_id id : windows) {
+			if (fClosed.count(id) == 0)
+				return false;
+		}
+		return true;
+	});
 }
 
 } // namespace DeskbarHost

@@ -6,8 +6,10 @@
 
 #include <InterfaceHost.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,10 @@ public:
 	// The shown windows but the ignored one, oldest first, each as its "window shown" line.
 	std::vector<std::string> Describe() const;
 
+	// Waits up to `timeout` microseconds until each of `windows` has quit and its "window closed"
+	// line is out. Whether all of them did.
+	bool WaitUntilClosed(const std::vector<InterfaceHost::window_id>& windows, bigtime_t timeout);
+
 private:
 	void Report(InterfaceHost::window_id id, InterfaceHost::WindowEvent event);
 
@@ -41,6 +47,9 @@ private:
 	// window ever shown (a window that quits can no longer be asked for it).
 	std::map<InterfaceHost::window_id, std::string> fReported;
 	std::map<InterfaceHost::window_id, std::string> fTitles;
+	// Guarded by fLock: the windows whose "window closed" line is out.
+	std::set<InterfaceHost::window_id> fClosed;
+	std::condition_variable fChanged;
 };
 
 // A window's line: `<id> "<title>" <controls>`.
