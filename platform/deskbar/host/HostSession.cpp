@@ -136,6 +136,7 @@ public:
 		InstallHooks();
 
 		fTray = std::make_unique<Tray>(*fLog);
+		fTray->SetTransparentBackground(fPlan.desktopTray);
 		fTray->SetItemListener([this](const TrayItem& item, bool added) {
 			for (auto& frontEnd : fFrontEnds) {
 				if (added)
