@@ -415,12 +415,10 @@ void DesktopTray::Acknowledge(int32 id)
 	auto found = fEntries.find(id);
 	if (found == fEntries.end())
 		return;
-	Entry& entry = *found->second;
-	entry.acknowledged = true;
-	entry.news = 0;
-	// Between two inversions the view shows its icon at rest already; no pulse will change it.
-	if (entry.item->Attention() && entry.item->Picture() == entry.atRest)
-		SetAttention(entry, false);
+	// The click is still on its way to the view: until it shows the icon at rest, a pulse may
+	// invert it once more, so the attention ends only with what the view draws next.
+	found->second->acknowledged = true;
+	found->second->news = 0;
 }
 
 void DesktopTray::WatcherChanged(const std::string& owner)

@@ -40,8 +40,9 @@ class StatusNotifierItem;
 class DesktopTray : public FrontEnd {
 public:
 	// After a change back to the icon as the view draws it at rest, the item still counts as
-	// blinking for this long: the blink inverts the icon at each pulse (once a second).
-	static constexpr bigtime_t kBlinkSettle = 1500000;
+	// blinking for this long: the blink inverts the icon at each pulse (once a second), and a
+	// busy window may deliver a pulse late.
+	static constexpr bigtime_t kBlinkSettle = 2500000;
 	// A request for the view's menu whose menu has not opened in this time is dropped.
 	static constexpr std::chrono::seconds kRequestLife{5};
 

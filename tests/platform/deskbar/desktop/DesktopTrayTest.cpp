@@ -193,15 +193,20 @@ TEST_F(DesktopTrayTest, TheBlinkIsNewIconsAndAttentionUntilAClick)
 	EXPECT_TRUE(seen[0] == inverted || seen[0] == normal);
 	for (size_t i = 1; i < seen.size(); i++)
 		EXPECT_EQ(seen[i], seen[i - 1] == inverted ? normal : inverted) << i;
-	EXPECT_EQ(panel.StringProperty(item, "Status"), "NeedsAttention");
+	EXPECT_EQ(panel.StringProperty(item, "Status"), "NeedsAttention") << [&] {
+		std::string all;
+		for (const std::string& signal : panel.Signals())
+			all += signal + "; ";
+		return all;
+	}();
 	EXPECT_GE(Count(panel.Signals(), "NewStatus NeedsAttention"), 1u);
 
 	ASSERT_TRUE(panel.Click(item, "Activate"));
 	ASSERT_TRUE(panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus Active") == 1; }));
 	EXPECT_EQ(panel.Pixmaps(item, "IconPixmap").at(0), normal);
 	size_t icons = Count(panel.Signals(), "NewIcon");
-	// Two pulses and more, and the icon stays as it is.
-	EXPECT_FALSE(panel.WaitForSignals([&](const auto& s) { return Count(s, "NewIcon") > icons; }, 2500ms));
+	// Pulses go on, and the icon stays as it is.
+	EXPECT_FALSE(panel.WaitForSignals([&](const auto& s) { return Count(s, "NewIcon") > icons; }, 3000ms));
 	EXPECT_EQ(panel.StringProperty(item, "Status"), "Active");
 }
 
@@ -285,7 +290,8 @@ TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.label);
 		panel.AboutToShow(item, 0);
-		const MenuEntryOnBus* entry = FindLabel(panel.Layout(item), c.label);
+		MenuEntryOnBus layout = panel.Layout(item);
+		const MenuEntryOnBus* entry = FindLabel(layout, c.label);
 		ASSERT_NE(entry, nullptr);
 		ASSERT_TRUE(panel.Event(item, entry->id, "clicked"));
 		if (c.url.empty()) {
@@ -298,7 +304,8 @@ TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 		EXPECT_EQ(CountLines({"launch"}), launches);
 	}
 
-	const MenuEntryOnBus* quit = FindLabel(panel.Layout(item), "Quit");
+	MenuEntryOnBus layout = panel.Layout(item);
+	const MenuEntryOnBus* quit = FindLabel(layout, "Quit");
 	ASSERT_NE(quit, nullptr);
 	ASSERT_TRUE(panel.Event(item, quit->id, "clicked"));
 	Await({"removed", "1", "Newsperch View"});
