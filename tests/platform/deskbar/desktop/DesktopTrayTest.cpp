@@ -106,15 +106,26 @@ std::vector<std::string> Labels(const MenuEntryOnBus& entry)
 	return labels;
 }
 
-using DesktopTrayTest = DesktopHost;
+class DesktopTrayTest : public DesktopHost {
+protected:
+	// A feed with these records, checked by the first pulse and then once an hour; the host; and
+	// the replicant in its tray.
+	void StartWithFeed(const std::vector<Record>& records)
+	{
+		fPeer = std::make_unique<system_test::FeedPeer>(FeedReply(records));
+		WriteSettings(fPeer->Port(), 3600);
+		StartHost();
+		AddReplicant();
+	}
+	size_t Requests(size_t count) { return fPeer->WaitForRequests(count, 10s).size(); }
+
+	std::unique_ptr<system_test::FeedPeer> fPeer;
+};
 
 TEST_F(DesktopTrayTest, RegistersWhenAWatcherAppearsAndAgainWhenItRestarts)
 {
-	system_test::FeedPeer peer(FeedReply({}));
-	WriteSettings(peer.Port(), 3600);
 	PanelClient panel;
-	StartHost();
-	AddReplicant();
+	StartWithFeed({});
 	std::string item = panel.WaitForItem();
 	EXPECT_EQ(item, "org.kde.StatusNotifierItem-" + std::to_string(fHost->Pid()) + "-1");
 	EXPECT_TRUE(fHost->WaitForError("no StatusNotifierWatcher")) << fHost->ErrorText();
@@ -132,12 +143,9 @@ TEST_F(DesktopTrayTest, RegistersWhenAWatcherAppearsAndAgainWhenItRestarts)
 
 TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 {
-	system_test::FeedPeer peer(FeedReply({}));
-	WriteSettings(peer.Port(), 3600);
 	FakeWatcher watcher;
 	PanelClient panel;
-	StartHost();
-	AddReplicant();
+	StartWithFeed({});
 	std::string item = panel.WaitForItem();
 	ASSERT_TRUE(watcher.WaitForItems({item}));
 	Await({"icon", "normal", "1"});
@@ -172,12 +180,9 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 
 TEST_F(DesktopTrayTest, TheBlinkIsNewIconsAndAttentionUntilAClick)
 {
-	system_test::FeedPeer peer(FeedReply(kRecords));
-	WriteSettings(peer.Port(), 3600);
 	FakeWatcher watcher;
 	PanelClient panel;
-	StartHost();
-	AddReplicant();
+	StartWithFeed(kRecords);
 	std::string item = panel.WaitForItem();
 	panel.Listen(item);
 
@@ -217,12 +222,9 @@ TEST_F(DesktopTrayTest, TheMenuIsTheReplicantsMenu)
 		std::string number = (i < 10 ? "0" : "") + std::to_string(i);
 		records.push_back({"Item_" + number, "Thing " + number, "http://www.wendra.example/app/" + number});
 	}
-	system_test::FeedPeer peer(FeedReply(records));
-	WriteSettings(peer.Port(), 3600);
 	FakeWatcher watcher;
 	PanelClient panel;
-	StartHost();
-	AddReplicant();
+	StartWithFeed(records);
 	std::string item = panel.WaitForItem();
 	for (size_t i = 0; i < records.size(); i++)
 		Await({"sound", "Newsperch"});
@@ -253,21 +255,18 @@ TEST_F(DesktopTrayTest, TheMenuIsTheReplicantsMenu)
 
 TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 {
-	system_test::FeedPeer peer(FeedReply(kRecords));
-	WriteSettings(peer.Port(), 3600);
 	FakeWatcher watcher;
 	PanelClient panel;
-	StartHost();
-	AddReplicant();
+	StartWithFeed(kRecords);
 	std::string item = panel.WaitForItem();
 	ASSERT_TRUE(watcher.WaitForItems({item}));
-	ASSERT_EQ(peer.WaitForRequests(1, 10s).size(), 1u);
+	ASSERT_EQ(Requests(1), 1u);
 	for (size_t i = 0; i < kRecords.size(); i++)
 		Await({"sound", "Newsperch"});
 
 	// The middle button checks at once.
 	ASSERT_TRUE(panel.Click(item, "SecondaryActivate"));
-	EXPECT_EQ(peer.WaitForRequests(2, 10s).size(), 2u);
+	EXPECT_EQ(Requests(2), 2u);
 
 	// A menu opened and closed without a click chooses nothing; the clicks below are the only
 	// launches.
@@ -295,7 +294,7 @@ TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 		ASSERT_NE(entry, nullptr);
 		ASSERT_TRUE(panel.Event(item, entry->id, "clicked"));
 		if (c.url.empty()) {
-			EXPECT_EQ(peer.WaitForRequests(++requests, 10s).size(), requests);
+			EXPECT_EQ(Requests(++requests), requests);
 		} else {
 			std::vector<std::string> launch = Await({"launch", "application/x-vnd.Be-NPOS", "NPOP"});
 			EXPECT_EQ(UrlOf(launch), c.url);
@@ -316,14 +315,11 @@ TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 
 TEST_F(DesktopTrayTest, ABurstOfNewsIsOneNotificationReplacedAsItGrows)
 {
-	system_test::FeedPeer peer(FeedReply(kRecords));
-	WriteSettings(peer.Port(), 3600);
 	FakeWatcher watcher;
 	FakeNotificationServer server({{"body", "body-markup", "actions", "sound"}, true});
 	ASSERT_TRUE(server.Serving());
 	PanelClient panel;
-	StartHost();
-	AddReplicant();
+	StartWithFeed(kRecords);
 	std::string item = panel.WaitForItem();
 	panel.Listen(item);
 	for (size_t i = 0; i < kRecords.size(); i++)
@@ -361,12 +357,9 @@ TEST_F(DesktopTrayTest, ABurstOfNewsIsOneNotificationReplacedAsItGrows)
 
 TEST_F(DesktopTrayTest, NoPanelAndASilentServerNeverHoldTheTray)
 {
-	system_test::FeedPeer peer(FeedReply(kRecords));
-	WriteSettings(peer.Port(), 3600);
 	FakeNotificationServer silent({{"body"}, false});
 	ASSERT_TRUE(silent.Serving());
-	StartHost();
-	AddReplicant();
+	StartWithFeed(kRecords);
 	for (size_t i = 0; i < kRecords.size(); i++)
 		Await({"sound", "Newsperch"});
 	ASSERT_TRUE(silent.WaitFor([](const auto& sent) { return !sent.empty(); }));
@@ -374,17 +367,14 @@ TEST_F(DesktopTrayTest, NoPanelAndASilentServerNeverHoldTheTray)
 	// The tray goes on answering while the notification waits for its answer.
 	Command("click 1 secondary \"Check Now\"");
 	Await({"menu", "Options"});
-	EXPECT_EQ(peer.WaitForRequests(2, 5s).size(), 2u);
+	EXPECT_EQ(Requests(2), 2u);
 	EXPECT_TRUE(fHost->WaitForError("no desktop notifications")) << fHost->ErrorText();
 	EXPECT_TRUE(fHost->WaitForError("no StatusNotifierWatcher")) << fHost->ErrorText();
 }
 
 TEST_F(DesktopTrayTest, TheSoundsWindowChoosesWhatTheEventsPlay)
 {
-	system_test::FeedPeer peer(FeedReply({}));
-	WriteSettings(peer.Port(), 3600);
-	StartHost();
-	AddReplicant();
+	StartWithFeed({});
 	Command("click 1 secondary Configure");
 	Await({"window", "shown"});
 	Command("press \"Configure Sound\"");
