@@ -17,12 +17,14 @@ if(NEWSPERCH_FUZZ)
   target_link_options(np_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Folders whose CMakeLists.txt exists are added; a folder that is still empty is skipped.
+# Adds the listed folders, each of which must have a CMakeLists.txt: a folder that lost it is an
+# error, not a part of the build that silently goes missing.
 function(np_add_subdirectories)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} is listed but has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
