@@ -1,7 +1,7 @@
 #include "Deskbar.h"
 
-#include <BeepSink.h>
 #include <Message.h>
+#include <SoundHost.h>
 
 #include "DeskbarProtocol.h"
 
@@ -44,7 +44,7 @@ status_t BDeskbar::AddItem(entry_ref* addOn, int32* id)
 	request.AddString(kDeskbarPathField, addOn->path() != nullptr ? addOn->path() : "");
 	// Sound events are the desktop session's, kept by its host: the events this program
 	// registered travel with its item.
-	for (const std::string& event : system_beep_events())
+	for (const std::string& event : SoundHost::Events())
 		request.AddString(kDeskbarBeepEventField, event.c_str());
 	BMessage reply;
 	status_t status = Ask(request, &reply);

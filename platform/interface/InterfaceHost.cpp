@@ -6,54 +6,22 @@
 #include <OS.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace {
 
 using namespace InterfaceHost;
 
-// A registered callback that can be removed while another thread is running it: removal waits
-// for the calls in flight to end.
-template <typename Function> struct Registration {
-	Function function;
-	std::mutex lock;
-	std::condition_variable idle;
-	int32 calls = 0;
-	bool removed = false;
-
-	bool Enter()
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		if (removed)
-			return false;
-		calls++;
-		return true;
-	}
-
-	void Leave()
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		if (--calls == 0)
-			idle.notify_all();
-	}
-
-	void Retire()
-	{
-		std::unique_lock<std::mutex> guard(lock);
-		removed = true;
-		idle.wait(guard, [this] { return calls == 0; });
-	}
-};
-
 struct Registry {
 	std::mutex lock;
+	// Guarded by lock.
 	window_id nextWindow = 1;
 	std::map<window_id, std::shared_ptr<BPrivate::WindowRecord>> windows;
-	int32 nextListener = 1;
-	std::vector<std::pair<int32, std::shared_ptr<Registration<WindowListener>>>> listeners;
-	std::shared_ptr<Registration<MenuTracker>> tracker;
+	// Each with its own lock.
+	WindowListenerHook listeners;
+	MenuTrackerHook trackers;
 };
 
 Registry& TheRegistry()
@@ -153,31 +121,9 @@ status_t GetViews(window_id id, std::vector<ViewInfo>* views)
 	return B_OK;
 }
 
-int32 AddWindowListener(WindowListener listener)
+WindowListenerHook& WindowListeners()
 {
-	auto registration = std::make_shared<Registration<WindowListener>>();
-	registration->function = std::move(listener);
-	Registry& registry = TheRegistry();
-	std::lock_guard<std::mutex> guard(registry.lock);
-	int32 token = registry.nextListener++;
-	registry.listeners.emplace_back(token, registration);
-	return token;
-}
-
-void RemoveWindowListener(int32 token)
-{
-	std::shared_ptr<Registration<WindowListener>> registration;
-	{
-		Registry& registry = TheRegistry();
-		std::lock_guard<std::mutex> guard(registry.lock);
-		auto found = std::find_if(registry.listeners.begin(), registry.listeners.end(),
-		                          [token](const auto& entry) { return entry.first == token; });
-		if (found == registry.listeners.end())
-			return;
-		registration = found->second;
-		registry.listeners.erase(found);
-	}
-	registration->Retire();
+	return TheRegistry().listeners;
 }
 
 status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen)
@@ -249,22 +195,9 @@ status_t PostCloseRequest(window_id id)
 	return Send(id, &message);
 }
 
-void SetMenuTracker(MenuTracker tracker)
+MenuTrackerHook& MenuTrackers()
 {
-	std::shared_ptr<Registration<MenuTracker>> previous;
-	{
-		std::shared_ptr<Registration<MenuTracker>> next;
-		if (tracker) {
-			next = std::make_shared<Registration<MenuTracker>>();
-			next->function = std::move(tracker);
-		}
-		Registry& registry = TheRegistry();
-		std::lock_guard<std::mutex> guard(registry.lock);
-		previous = std::move(registry.tracker);
-		registry.tracker = std::move(next);
-	}
-	if (previous != nullptr)
-		previous->Retire();
+	return TheRegistry().trackers;
 }
 
 } // namespace InterfaceHost
@@ -291,33 +224,15 @@ void UnregisterWindow(InterfaceHost::window_id id)
 
 void NotifyWindowListeners(InterfaceHost::window_id id, InterfaceHost::WindowEvent event)
 {
-	std::vector<std::shared_ptr<Registration<WindowListener>>> listeners;
-	{
-		Registry& registry = TheRegistry();
-		std::lock_guard<std::mutex> guard(registry.lock);
-		for (auto& entry : registry.listeners)
-			listeners.push_back(entry.second);
-	}
-	for (auto& listener : listeners) {
-		if (!listener->Enter())
-			continue;
-		listener->function(id, event);
-		listener->Leave();
-	}
+	TheRegistry().listeners.CallEach(id, event);
 }
 
 bool TrackMenu(const InterfaceHost::MenuDescription& menu, InterfaceHost::MenuChoice* choice)
 {
-	std::shared_ptr<Registration<MenuTracker>> tracker;
-	{
-		Registry& registry = TheRegistry();
-		std::lock_guard<std::mutex> guard(registry.lock);
-		tracker = registry.tracker;
-	}
-	if (tracker == nullptr || !tracker->Enter())
+	std::optional<InterfaceHost::MenuChoice> chosen = TheRegistry().trackers.CallLast(menu);
+	if (!chosen)
 		return false;
-	*choice = tracker->function(menu);
-	tracker->Leave();
+	*choice = std::move(*chosen);
 	return true;
 }
 

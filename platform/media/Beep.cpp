@@ -1,6 +1,6 @@
 #include <Beep.h>
-#include <BeepSink.h>
 #include <FindDirectory.h>
+#include <SoundHost.h>
 
 #include <fcntl.h>
 #include <limits.h>
@@ -72,11 +72,11 @@ void AddToEventList(const std::string& name)
 	close(fd);
 }
 
-// The one place that knows the registered events and the sink.
+// The events registered in this process.
 struct BeepRegistry {
 	std::mutex lock;
+	// Guarded by lock.
 	std::vector<std::string> events;
-	beep_sink sink;
 };
 
 BeepRegistry& Registry()
@@ -104,26 +104,19 @@ status_t system_beep(const char* eventName)
 {
 	if (eventName == nullptr)
 		return B_BAD_VALUE;
-	beep_sink sink;
-	{
-		BeepRegistry& registry = Registry();
-		std::lock_guard<std::mutex> guard(registry.lock);
-		sink = registry.sink;
-	}
-	if (sink)
-		sink(eventName);
+	SoundHost::Sinks().CallLast(eventName);
 	return B_OK;
 }
 
-beep_sink set_system_beep_sink(beep_sink sink)
+namespace SoundHost {
+
+SinkHook& Sinks()
 {
-	BeepRegistry& registry = Registry();
-	std::lock_guard<std::mutex> guard(registry.lock);
-	std::swap(registry.sink, sink);
-	return sink;
+	static SinkHook* sinks = new SinkHook; // never destroyed, like the registry
+	return *sinks;
 }
 
-std::vector<std::string> system_beep_events()
+std::vector<std::string> Events()
 {
 	std::vector<std::string> events = ReadEventList();
 	BeepRegistry& registry = Registry();
@@ -134,3 +127,5 @@ std::vector<std::string> system_beep_events()
 	}
 	return events;
 }
+
+} // namespace SoundHost

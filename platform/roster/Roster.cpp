@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <link.h>
-#include <mutex>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <strings.h>
@@ -27,20 +27,6 @@
 extern char** environ;
 
 namespace {
-
-struct Hooks {
-	std::mutex lock;
-	// Guarded by lock.
-	browser_launch_hook browser;
-	sounds_preferences_hook sounds;
-};
-
-Hooks& TheHooks()
-{
-	// Never destroyed: a window's thread may launch or open the sounds after main has returned.
-	static Hooks* hooks = new Hooks;
-	return *hooks;
-}
 
 void AddFile(std::vector<std::string>* files, const char* path)
 {
@@ -159,13 +145,8 @@ status_t LaunchBrowser(const BMessage* message, team_id* team)
 	const char* url = nullptr;
 	if (message == nullptr || message->FindString("be:url", &url) != B_OK || url == nullptr || !IsWebUrl(url))
 		return B_BAD_VALUE;
-	browser_launch_hook hook;
-	{
-		std::lock_guard<std::mutex> guard(TheHooks().lock);
-		hook = TheHooks().browser;
-	}
-	if (hook)
-		return hook(url, message);
+	if (std::optional<status_t> hooked = RosterHost::BrowserLaunches().CallLast(url, message))
+		return *hooked;
 	const char* browser = std::getenv("BROWSER");
 	if (browser == nullptr || browser[0] == '\0')
 		browser = "xdg-open";
@@ -194,26 +175,25 @@ status_t BRoster::Launch(const char* signature, BMessage* initialMessage, team_i
 		return B_BAD_VALUE;
 	if (strcasecmp(signature, B_WEB_BROWSER_SIGNATURE) == 0)
 		return LaunchBrowser(initialMessage, team);
-	if (strcasecmp(signature, B_SOUNDS_PREFERENCES_SIGNATURE) == 0) {
-		sounds_preferences_hook hook;
-		{
-			std::lock_guard<std::mutex> guard(TheHooks().lock);
-			hook = TheHooks().sounds;
-		}
-		return hook ? hook(initialMessage) : B_LAUNCH_FAILED;
-	}
+	if (strcasecmp(signature, B_SOUNDS_PREFERENCES_SIGNATURE) == 0)
+		return RosterHost::SoundsPreferences().CallLast(initialMessage).value_or(B_LAUNCH_FAILED);
 	entry_ref ref;
 	return FindApp(signature, &ref) == B_OK ? B_LAUNCH_FAILED : B_NAME_NOT_FOUND;
 }
 
-browser_launch_hook set_browser_launch_hook(browser_launch_hook hook)
+namespace RosterHost {
+
+// Never destroyed: a window's thread may launch or open the sounds after main has returned.
+BrowserLaunchHook& BrowserLaunches()
 {
-	std::lock_guard<std::mutex> guard(TheHooks().lock);
-	return std::exchange(TheHooks().browser, std::move(hook));
+	static BrowserLaunchHook* hooks = new BrowserLaunchHook;
+	return *hooks;
 }
 
-sounds_preferences_hook set_sounds_preferences_hook(sounds_preferences_hook hook)
+SoundsPreferencesHook& SoundsPreferences()
 {
-	std::lock_guard<std::mutex> guard(TheHooks().lock);
-	return std::exchange(TheHooks().sounds, std::move(hook));
+	static SoundsPreferencesHook* hooks = new SoundsPreferencesHook;
+	return *hooks;
 }
+
+} // namespace RosterHost

@@ -1,23 +1,25 @@
-// Hooks by which the program hosting the platform in this process (the Deskbar host, a test)
-// takes over launches that the roster cannot serve by itself or should not serve for real.
-// Installing and calling are safe from any thread; a hook is called on the launching thread,
-// with no lock of the roster held, so it may itself call the roster.
+// The seams by which the program hosting the platform in this process (the Deskbar host, a test)
+// takes over launches that the roster cannot serve by itself or should not serve for real. Each
+// is called on the launching thread, with no lock of the roster held, so it may itself call the
+// roster; the one installed last answers.
 #pragma once
 
+#include <HostHook.h>
 #include <SupportDefs.h>
-
-#include <functional>
 
 class BMessage;
 
+namespace RosterHost {
+
 // Called in place of starting the user's browser, with a URL that already passed the roster's
 // checks and the launch's message (valid during the call only). Its result is Launch's result.
-using browser_launch_hook = std::function<status_t(const char* url, const BMessage* message)>;
-// Called to present the platform's list of sound events; `message` (valid during the call only)
-// is the launch's first message and may be null. Its result is Launch's result.
-using sounds_preferences_hook = std::function<status_t(const BMessage* message)>;
+typedef HostHook<status_t(const char* url, const BMessage* message)> BrowserLaunchHook;
+BrowserLaunchHook& BrowserLaunches();
 
-// Each installs `hook`, or with an empty function goes back to the default, and returns the hook
-// that was installed before.
-browser_launch_hook set_browser_launch_hook(browser_launch_hook hook);
-sounds_preferences_hook set_sounds_preferences_hook(sounds_preferences_hook hook);
+// Called to present the platform's list of sound events; `message` (valid during the call only)
+// is the launch's first message and may be null. Its result is Launch's result; without one,
+// the launch fails.
+typedef HostHook<status_t(const BMessage* message)> SoundsPreferencesHook;
+SoundsPreferencesHook& SoundsPreferences();
+
+} // namespace RosterHost

@@ -11,7 +11,7 @@
 #include <InterfaceHost.h>
 #include <Message.h>
 #include <Messenger.h>
-#include <NetTesting.h>
+#include <NetHost.h>
 #include <View.h>
 #include <Window.h>
 

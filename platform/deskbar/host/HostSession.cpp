@@ -1,14 +1,13 @@
 #include "HostSession.h"
 
 #include <AppDefs.h>
-#include <Beep.h>
-#include <BeepSink.h>
 #include <InterfaceDefs.h>
 #include <InterfaceHost.h>
 #include <Message.h>
 #include <OS.h>
 #include <Roster.h>
 #include <RosterHost.h>
+#include <SoundHost.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "DeskbarServer.h"
 #include "DeskbarSocket.h"
@@ -199,34 +199,51 @@ public:
 private:
 	void InstallHooks()
 	{
-		set_system_beep_sink(
+		fSoundSink = SoundHost::Sinks().Install(
 		        [this](const char* event) { fLog->Print(EventLine("sound").Quoted(event).Text()); });
-		set_sounds_preferences_hook([this](const BMessage*) {
+		fSoundsPreferences = RosterHost::SoundsPreferences().Install([this](const BMessage*) {
 			EventLine line("sounds");
-			for (const std::string& event : system_beep_events())
+			for (const std::string& event : SoundHost::Events())
 				line.Quoted(event);
 			fLog->Print(line.Text());
 			return status_t(B_OK);
 		});
 		if (fOptions.recordLaunches) {
-			set_browser_launch_hook([this](const char*, const BMessage* message) {
-				std::string line = EventLine("launch").Quoted(B_WEB_BROWSER_SIGNATURE).Text();
-				if (message != nullptr)
-					line += " " + Quote(FourCC(message->what)) + DescribeFields(*message);
-				fLog->Print(line);
-				return status_t(B_OK);
-			});
+			fBrowserLaunch = RosterHost::BrowserLaunches().Install(
+			        [this](const char*, const BMessage* message) { return RecordLaunch(message); });
 		}
-		InterfaceHost::SetMenuTracker([this](const InterfaceHost::MenuDescription& menu) {
-			fLog->Print("menu " + DescribeMenu(menu));
-			InterfaceHost::MenuChoice choice;
-			std::string error;
-			if (!ResolveChoice(fChooser.Next(), menu, &choice, &error)) {
-				fLog->Print(EventLine("error").Quoted(error).Text());
-				choice.clear();
-			}
-			return choice;
-		});
+		fMenuTracker = InterfaceHost::MenuTrackers().Install(
+		        [this](const InterfaceHost::MenuDescription& menu) { return ChooseFromMenu(menu); });
+	}
+
+	status_t RecordLaunch(const BMessage* message)
+	{
+		std::string line = EventLine("launch").Quoted(B_WEB_BROWSER_SIGNATURE).Text();
+		if (message != nullptr)
+			line += " " + Quote(FourCC(message->what)) + DescribeFields(*message);
+		fLog->Print(line);
+		return B_OK;
+	}
+
+	InterfaceHost::MenuChoice ChooseFromMenu(const InterfaceHost::MenuDescription& menu)
+	{
+		fLog->Print("menu " + DescribeMenu(menu));
+		InterfaceHost::MenuChoice choice;
+		std::string error;
+		if (!ResolveChoice(fChooser.Next(), menu, &choice, &error)) {
+			fLog->Print(EventLine("error").Quoted(error).Text());
+			choice.clear();
+		}
+		return choice;
+	}
+
+	// Each removal waits for the calls in flight, which may still print to the log.
+	void RemoveHooks()
+	{
+		InterfaceHost::MenuTrackers().Remove(std::exchange(fMenuTracker, 0));
+		RosterHost::BrowserLaunches().Remove(std::exchange(fBrowserLaunch, 0));
+		RosterHost::SoundsPreferences().Remove(std::exchange(fSoundsPreferences, 0));
+		SoundHost::Sinks().Remove(std::exchange(fSoundSink, 0));
 	}
 
 	void ReadCommands()
@@ -390,8 +407,7 @@ private:
 		fWatcher->WaitUntilClosed(closing, kWindowsCloseTimeout);
 		fTray->Stop(kTrayStopTimeout);
 		fWatcher.reset();
-		InterfaceHost::SetMenuTracker(nullptr);
-		set_system_beep_sink(nullptr);
+		RemoveHooks();
 		fCapture.Stop();
 	}
 
@@ -402,6 +418,11 @@ private:
 	std::unique_ptr<Tray> fTray;
 	std::unique_ptr<WindowWatcher> fWatcher;
 	DeskbarServer fServer;
+	// The host's hooks into the platform, 0 when not installed.
+	int32 fSoundSink = 0;
+	int32 fSoundsPreferences = 0;
+	int32 fBrowserLaunch = 0;
+	int32 fMenuTracker = 0;
 };
 
 } // namespace

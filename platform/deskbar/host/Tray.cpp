@@ -143,8 +143,7 @@ Tray::Tray(EventLog& log) : fLog(log) {}
 
 Tray::~Tray()
 {
-	if (fListener >= 0)
-		InterfaceHost::RemoveWindowListener(fListener);
+	InterfaceHost::WindowListeners().Remove(fListener);
 }
 
 status_t Tray::Start()
@@ -152,7 +151,7 @@ status_t Tray::Start()
 	TrayWindow* window = new TrayWindow(this);
 	fWindow = BMessenger(nullptr, window);
 	fWindowId = InterfaceHost::IdOf(window);
-	fListener = InterfaceHost::AddWindowListener(
+	fListener = InterfaceHost::WindowListeners().Install(
 	        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
 		        if (id == fWindowId && event == InterfaceHost::WindowEvent::PixelsChanged)
 			        WatchIcons();
@@ -163,10 +162,8 @@ status_t Tray::Start()
 
 void Tray::Stop(bigtime_t timeout)
 {
-	if (fListener >= 0) {
-		InterfaceHost::RemoveWindowListener(fListener);
-		fListener = -1;
-	}
+	InterfaceHost::WindowListeners().Remove(fListener);
+	fListener = 0;
 	if (fWindow.LockTargetWithTimeout(timeout) != B_OK)
 		return;
 	BLooper* looper = nullptr;
