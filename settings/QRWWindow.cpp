@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "MessageCodes.h"
 #include "Settings.h"
 
 namespace {
@@ -88,10 +89,11 @@ QRWWindow::QRWWindow(BMessenger* replicant)
 	proxyPortField->SetText(Decimal(proxyPort).String());
 	mainView->AddChild(proxyPortField);
 
-	BButton* soundButton = new BButton(BRect(10, 10, 180, 20), "Button1", "Configure Sound",
-	                                   new BMessage('mSND'), kControlResizing, kControlFlags);
+	BButton* soundButton =
+	        new BButton(BRect(10, 10, 180, 20), "Button1", "Configure Sound",
+	                    new BMessage(OPEN_SOUNDS_PREFERENCES), kControlResizing, kControlFlags);
 	BButton* saveButton = new BButton(BRect(10, 70, 450, 20), "Button2", "Save Settings",
-	                                  new BMessage('mSST'), kControlResizing, kControlFlags);
+	                                  new BMessage(SAVE_SETTINGS), kControlResizing, kControlFlags);
 	mainView->AddChild(soundButton);
 	mainView->AddChild(saveButton);
 
@@ -101,10 +103,10 @@ QRWWindow::QRWWindow(BMessenger* replicant)
 void QRWWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-	case 'mSND':
+	case OPEN_SOUNDS_PREFERENCES:
 		be_roster->Launch(kSoundsPrefsSignature, static_cast<BMessage*>(nullptr), nullptr);
 		break;
-	case 'mSST': {
+	case SAVE_SETTINGS: {
 		uint32 pollInterval = ParseNumber(pollIntervalField->Text());
 		uint32 proxyPort = ParseNumber(proxyPortField->Text());
 		SaveSettings(proxyServerField->Text(), proxyAuthField->Text(), proxyPort, pollInterval);
@@ -122,7 +124,7 @@ bool QRWWindow::QuitRequested()
 	std::fflush(stdout);
 	Hide();
 	if (replicantMessenger != nullptr) {
-		replicantMessenger->SendMessage('mRLS');
+		replicantMessenger->SendMessage(RELOAD_POLL_INTERVAL);
 		delete replicantMessenger;
 		replicantMessenger = nullptr;
 	}
