@@ -46,47 +46,6 @@ void OnStopSignal(int)
 	(void)ignored;
 }
 
-std::string FourCC(uint32 code)
-{
-	std::string text;
-	for (int shift = 24; shift >= 0; shift -= 8) {
-		char c = char((code >> shift) & 0xff);
-		text += c >= 0x20 && c < 0x7f ? c : '.';
-	}
-	return text;
-}
-
-// The message's fields as `"name"=value` words: strings quoted, numbers and truth values as they
-// are, every other type by its type code.
-std::string DescribeFields(const BMessage& message)
-{
-	std::string out;
-	const char* name = nullptr;
-	type_code type = 0;
-	int32 count = 0;
-	for (int32 i = 0; message.GetInfo(B_ANY_TYPE, i, &name, &type, &count) == B_OK; i++) {
-		for (int32 index = 0; index < count; index++) {
-			std::string value;
-			const char* string = nullptr;
-			int32 number = 0;
-			int64 wide = 0;
-			bool truth = false;
-			if (type == B_STRING_TYPE && message.FindString(name, index, &string) == B_OK)
-				value = Quote(string);
-			else if (type == B_INT32_TYPE && message.FindInt32(name, index, &number) == B_OK)
-				value = std::to_string(number);
-			else if (type == B_INT64_TYPE && message.FindInt64(name, index, &wide) == B_OK)
-				value = std::to_string(wide);
-			else if (type == B_BOOL_TYPE && message.FindBool(name, index, &truth) == B_OK)
-				value = truth ? "true" : "false";
-			else
-				value = "'" + FourCC(type) + "'";
-			out += " " + Quote(name) + "=" + value;
-		}
-	}
-	return out;
-}
-
 struct FoundView {
 	InterfaceHost::window_id window = -1;
 	InterfaceHost::ViewInfo view;
@@ -132,16 +91,6 @@ bool FindView(InterfaceHost::window_id ignored, const char* className, const std
 BPoint Center(BRect frame)
 {
 	return BPoint(float(int32((frame.left + frame.right) / 2)), float(int32((frame.top + frame.bottom) / 2)));
-}
-
-size_t CountCharacters(const std::string& text)
-{
-	size_t count = 0;
-	for (unsigned char c : text) {
-		if ((c & 0xc0) != 0x80)
-			count++;
-	}
-	return count;
 }
 
 class Session {
