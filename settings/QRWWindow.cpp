@@ -45,6 +45,10 @@ BString Decimal(uint32 value)
 
 } // namespace
 
+// The window's texts and frames are the system's own, kept as they have always been although some
+// look like slips: the title is spelt "Prefrences", the three proxy fields share the view name
+// "Proxy" (nothing looks a control up by name), and every frame gives 20 as its bottom edge, above
+// the top in the rows at 40 and 70, where a control takes its natural height all the same.
 QRWWindow::QRWWindow(BMessenger* replicant)
     : BWindow(BRect(100, 100, 560, 200), "Newsperch Prefrences", B_FLOATING_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
