@@ -48,6 +48,17 @@ status_t Send(window_id id, BMessage* message)
 	return status == B_BAD_PORT_ID || status == B_BAD_HANDLER ? B_BAD_VALUE : status;
 }
 
+// What the window last published of itself, read whole under the record's lock.
+template <typename T> status_t CopyPublished(window_id id, T BPrivate::WindowRecord::*part, T* out)
+{
+	std::shared_ptr<BPrivate::WindowRecord> record = Find(id);
+	if (record == nullptr || out == nullptr)
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> guard(record->lock);
+	*out = (*record).*part;
+	return B_OK;
+}
+
 status_t ToWindow(window_id id, BPoint* where, bool screen)
 {
 	if (!screen)
@@ -92,32 +103,17 @@ std::vector<WindowInfo> ShownWindows()
 
 status_t GetWindow(window_id id, WindowInfo* info)
 {
-	std::shared_ptr<BPrivate::WindowRecord> record = Find(id);
-	if (record == nullptr || info == nullptr)
-		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> guard(record->lock);
-	*info = record->info;
-	return B_OK;
+	return CopyPublished(id, &BPrivate::WindowRecord::info, info);
 }
 
 status_t GetPixels(window_id id, Pixels* pixels)
 {
-	std::shared_ptr<BPrivate::WindowRecord> record = Find(id);
-	if (record == nullptr || pixels == nullptr)
-		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> guard(record->lock);
-	*pixels = record->pixels;
-	return B_OK;
+	return CopyPublished(id, &BPrivate::WindowRecord::pixels, pixels);
 }
 
 status_t GetViews(window_id id, std::vector<ViewInfo>* views)
 {
-	std::shared_ptr<BPrivate::WindowRecord> record = Find(id);
-	if (record == nullptr || views == nullptr)
-		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> guard(record->lock);
-	*views = record->views;
-	return B_OK;
+	return CopyPublished(id, &BPrivate::WindowRecord::views, views);
 }
 
 WindowListenerHook& WindowListeners()

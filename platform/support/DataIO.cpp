@@ -1,5 +1,6 @@
 #include <DataIO.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,17 @@ template <typename Step> status_t Exactly(size_t size, size_t* done, status_t st
 	if (done != nullptr)
 		*done = count;
 	return status;
+}
+
+// How many of `size` bytes at `position` lie inside a block of `length` bytes: B_BAD_VALUE before
+// its start, 0 at or past its end.
+ssize_t Reach(off_t position, size_t size, size_t length)
+{
+	if (position < 0)
+		return B_BAD_VALUE;
+	if (static_cast<size_t>(position) >= length)
+		return 0;
+	return static_cast<ssize_t>(std::min(size, length - static_cast<size_t>(position)));
 }
 
 } // namespace
@@ -90,30 +102,20 @@ BMemoryIO::~BMemoryIO() = default;
 
 ssize_t BMemoryIO::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (position < 0)
-		return B_BAD_VALUE;
-	if (static_cast<size_t>(position) >= fLength)
-		return 0;
-	size_t available = fLength - static_cast<size_t>(position);
-	size_t n = size < available ? size : available;
+	ssize_t n = Reach(position, size, fLength);
 	if (n > 0)
-		std::memcpy(buffer, fData + position, n);
-	return static_cast<ssize_t>(n);
+		std::memcpy(buffer, fData + position, static_cast<size_t>(n));
+	return n;
 }
 
 ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
 {
 	if (fReadOnly)
 		return B_NOT_ALLOWED;
-	if (position < 0)
-		return B_BAD_VALUE;
-	if (static_cast<size_t>(position) >= fLength)
-		return 0;
-	size_t available = fLength - static_cast<size_t>(position);
-	size_t n = size < available ? size : available;
+	ssize_t n = Reach(position, size, fLength);
 	if (n > 0)
-		std::memcpy(fData + position, buffer, n);
-	return static_cast<ssize_t>(n);
+		std::memcpy(fData + position, buffer, static_cast<size_t>(n));
+	return n;
 }
 
 off_t BMemoryIO::Seek(off_t position, uint32 seekMode)
