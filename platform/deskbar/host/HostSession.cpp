@@ -180,7 +180,7 @@ public:
 		std::string folder = BPrivate::deskbar_runtime_folder();
 		std::string socketPath = BPrivate::deskbar_socket_path();
 		status_t status = fServer.Start(folder, socketPath, [this](const BMessage& request, BMessage* reply) {
-			fTray->HandleRequest(request, reply);
+			fTray->HandleRequest(request, reply, [this] { return fServer.Stopping(); });
 		});
 		if (status != B_OK) {
 			std::fprintf(stderr, "deskbar: cannot serve at %s: %s\n", socketPath.c_str(),
