@@ -217,6 +217,13 @@ private:
 				return status_t(B_OK);
 			});
 		}
+		// A page that does not open must not just vanish: the person who chose it learns why.
+		set_browser_refusal_hook([this](const char* url, const char* reason) {
+			std::string text =
+			        "not opened: " + (url != nullptr ? Quote(url) : std::string("no URL")) + ": " + reason;
+			std::fprintf(stderr, "deskbar: %s\n", text.c_str());
+			Error(text);
+		});
 		InterfaceHost::SetMenuTracker([this](const InterfaceHost::MenuDescription& menu) {
 			fLog->Print("menu " + DescribeMenu(menu));
 			InterfaceHost::MenuChoice choice;
