@@ -135,8 +135,8 @@ TEST_F(HostAbuseTest, OfTwoHostsStartedTogetherOneServesAndTheOtherLeavesItsSock
 	options.environment = Environment();
 	for (int round = 0; round < 5; round++) {
 		SCOPED_TRACE("round " + std::to_string(round));
-		Subprocess first({DESKBAR_HOST}, options);
-		Subprocess second({DESKBAR_HOST}, options);
+		Subprocess first({DESKBAR_HOST, "--front-end=text"}, options);
+		Subprocess second({DESKBAR_HOST, "--front-end=text"}, options);
 		Subprocess* hosts[] = {&first, &second};
 		int ready = 0;
 		Subprocess* loser = nullptr;
