@@ -4,18 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,6 +92,19 @@ protected:
 		struct stat info;
 		EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
 		return info.st_mode & 07777;
+	}
+
+	// Names of the entries in the settings folder, sorted, joined by blanks.
+	std::string Listing() const
+	{
+		std::vector<std::string> names;
+		for (const fs::directory_entry& entry : fs::directory_iterator(fFolder))
+			names.push_back(entry.path().filename().string());
+		std::sort(names.begin(), names.end());
+		std::string text;
+		for (const std::string& name : names)
+			text += (text.empty() ? "" : " ") + name;
+		return text;
 	}
 
 	PrivateSettingsFolder fSettings{"settings_test"};
@@ -211,14 +232,19 @@ TEST_F(SettingsTest, SavedValuesLoadBack)
 	}
 }
 
+// Making the file private only takes permissions away: a file that its owner may not write is
+// not written.
 TEST_F(SettingsTest, SavedFileIsPrivateToItsOwner)
 {
 	struct Case {
 		const char* name;
 		std::optional<mode_t> before;
+		mode_t after;
+		const char* auth;
 	} cases[] = {
-	        {"missing file", std::nullopt},    {"world-readable file", 0644}, {"world-writable file", 0666},
-	        {"read-only for its owner", 0400}, {"executable", 0700},
+	        {"missing file", std::nullopt, 0600, "user:pw"},   {"world-readable file", 0644, 0600, "user:pw"},
+	        {"world-writable file", 0666, 0600, "user:pw"},    {"executable", 0700, 0600, "user:pw"},
+	        {"read-only for its owner", 0400, 0400, "old:pw"}, {"read-only for all", 0444, 0400, "old:pw"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -226,8 +252,49 @@ TEST_F(SettingsTest, SavedFileIsPrivateToItsOwner)
 		if (c.before)
 			WriteFile("[Newsperch]\nProxyAuth=old:pw\n", *c.before);
 		Save({"h", "user:pw", 80, 600});
-		EXPECT_EQ(Mode(fPath), 0600u);
-		EXPECT_EQ(Load().auth, "user:pw");
+		EXPECT_EQ(Mode(fPath), c.after);
+		EXPECT_EQ(Load().auth, c.auth);
+	}
+}
+
+// A save killed at any moment leaves at most a temporary behind, and the next save removes it:
+// an old password must not outlive its change in a forgotten copy. A child process saves in a
+// loop and is killed while it runs, again and again.
+TEST_F(SettingsTest, AKilledSaveLeavesNoTemporaryAfterTheNextSave)
+{
+	const Values mine{"proxy.example", "user:new", 3128, 300};
+	Save(mine);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	for (int round = 0; round < 40 && std::chrono::steady_clock::now() < deadline; round++) {
+		SCOPED_TRACE(round);
+		int ready[2];
+		ASSERT_EQ(pipe(ready), 0);
+		const pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			close(ready[0]);
+			for (uint32 i = 1;; i++) {
+				SaveSettings("proxy.example", "user:old", 3128, i % 65535 + 1);
+				if (write(ready[1], "s", 1) != 1)
+					_exit(1);
+			}
+		}
+		close(ready[1]);
+		// The kill lands somewhere in the save after the round's first few.
+		for (int saves = 0; saves <= round % 3; saves++) {
+			struct pollfd event = {ready[0], POLLIN, 0};
+			char byte;
+			if (poll(&event, 1, 5000) != 1 || read(ready[0], &byte, 1) != 1)
+				ADD_FAILURE() << "the saving child stalled";
+		}
+		kill(child, SIGKILL);
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		close(ready[0]);
+
+		Save(mine);
+		EXPECT_EQ(Listing(), "Tarnwick");
+		EXPECT_EQ(Load(), mine);
 	}
 }
 
