@@ -257,6 +257,165 @@ TEST_F(SettingsTest, SavedFileIsPrivateToItsOwner)
 	}
 }
 
+// What the process writes to standard error while it lives, from the last Take on.
+class StandardErrorCapture {
+public:
+	StandardErrorCapture() : fSink(std::tmpfile()), fSaved(dup(STDERR_FILENO))
+	{
+		std::fflush(stderr);
+		if (fSink == nullptr || fSaved < 0 || dup2(fileno(fSink), STDERR_FILENO) < 0)
+			ADD_FAILURE() << "standard error cannot be captured";
+	}
+	~StandardErrorCapture()
+	{
+		std::fflush(stderr);
+		dup2(fSaved, STDERR_FILENO);
+		close(fSaved);
+		if (fSink != nullptr)
+			std::fclose(fSink);
+	}
+	StandardErrorCapture(const StandardErrorCapture&) = delete;
+	StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+	std::string Take()
+	{
+		std::fflush(stderr);
+		std::string text;
+		char buffer[512];
+		ssize_t count;
+		while (fSink != nullptr && (count = pread(fileno(fSink), buffer, sizeof buffer, fTaken)) > 0) {
+			text.append(buffer, static_cast<size_t>(count));
+			fTaken += count;
+		}
+		return text;
+	}
+
+private:
+	FILE* fSink;
+	int fSaved;
+	off_t fTaken = 0;
+};
+
+// A settings file that cannot be read or written is said once when the trouble starts, with its
+// reason, and once when it ends; a poll meanwhile says nothing.
+TEST_F(SettingsTest, TroubleIsSaidWhenItStartsAndWhenItEnds)
+{
+	const std::string text = "[Newsperch]\nProxyAuth=old:pw\n";
+	// Whatever an earlier test in this process left, loads and saves work now.
+	WriteFile(text);
+	Load();
+	Save({"h", "user:pw", 80, 600});
+
+	const std::function<void()> save = [&] { Save({"h", "user:pw", 80, 600}); };
+	const std::string cannotRead = "settings: cannot read " + fPath + ": ";
+	const std::string cannotSave = "settings: cannot save to " + fPath + ": ";
+	struct Step {
+		const char* name;
+		std::function<void()> act;
+		std::string said;
+	} steps[] = {
+	        {"a load that works", [&] { Load(); }, ""},
+	        {"a folder at the path",
+	         [&] {
+		         fs::remove(fPath);
+		         fs::create_directory(fPath);
+		         Load();
+	         },
+	         cannotRead + "not a regular file; using the defaults\n"},
+	        {"the next loads",
+	         [&] {
+		         Load();
+		         Load();
+	         },
+	         ""},
+	        {"a save", save, cannotSave + "not a regular file; nothing was stored\n"},
+	        {"the next save", save, ""},
+	        {"a file that its owner may only read",
+	         [&] {
+		         fs::remove(fPath);
+		         WriteFile(text, 0400);
+		         Load();
+	         },
+	         "settings: " + fPath + " can be read again\n"},
+	        {"a save into it", save, cannotSave + "read-only for its owner; nothing was stored\n"},
+	        {"the next save", save, ""},
+	        {"the file writable again",
+	         [&] {
+		         ASSERT_EQ(chmod(fPath.c_str(), 0600), 0);
+		         save();
+	         },
+	         "settings: " + fPath + " can be saved again\n"},
+	        {"loads and saves that work",
+	         [&] {
+		         Load();
+		         save();
+		         Load();
+	         },
+	         ""},
+	        {"the file gone",
+	         [&] {
+		         fs::remove(fPath);
+		         Load();
+	         },
+	         ""},
+	};
+	StandardErrorCapture said;
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.name);
+		step.act();
+		EXPECT_EQ(said.Take(), step.said);
+	}
+}
+
+// Loads run on several threads at once: the first of them to meet the trouble says so, and only it.
+TEST_F(SettingsTest, TroubleIsSaidOnceByLoadsOnManyThreads)
+{
+	Load();
+	ASSERT_TRUE(fs::create_directory(fPath));
+	StandardErrorCapture said;
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 8; t++)
+		threads.emplace_back([&] {
+			for (int i = 0; i < 20; i++)
+				Load();
+		});
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(said.Take(), "settings: cannot read " + fPath + ": not a regular file; using the defaults\n");
+	fs::remove(fPath);
+	Load();
+	EXPECT_EQ(said.Take(), "settings: " + fPath + " can be read again\n");
+}
+
+// Opening a named pipe for reading waits for a writer: a load or a save must never do that. The
+// call runs on a thread of its own; one that hangs is released by opening the pipe's other end.
+TEST_F(SettingsTest, NamedPipeAtThePathCountsAsNoFile)
+{
+	ASSERT_EQ(mkfifo(fPath.c_str(), 0600), 0);
+	const auto finishes = [&](const std::function<void()>& call) {
+		std::packaged_task<void()> task(call);
+		std::future<void> done = task.get_future();
+		std::thread thread(std::move(task));
+		const bool inTime = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+		for (int i = 0; i < 100 && done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready;
+		     i++) {
+			const int writer = open(fPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+			if (writer >= 0)
+				close(writer);
+		}
+		thread.join();
+		return inTime;
+	};
+	Values loaded;
+	EXPECT_TRUE(finishes([&] { loaded = Load(); }));
+	EXPECT_EQ(loaded, (Values{"", "", 80, 600}));
+	EXPECT_TRUE(finishes([&] { Save({"h", "user:pw", 3128, 300}); }));
+	struct stat info;
+	ASSERT_EQ(lstat(fPath.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISFIFO(info.st_mode));
+	EXPECT_EQ(Listing(), "Tarnwick");
+}
+
 // A save killed at any moment leaves at most a temporary behind, and the next save removes it:
 // an old password must not outlive its change in a forgotten copy. A child process saves in a
 // loop and is killed while it runs, again and again.
