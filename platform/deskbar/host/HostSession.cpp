@@ -25,6 +25,7 @@
 #include "FrontEndFactory.h"
 #include "HostText.h"
 #include "OutputCapture.h"
+#include "RememberedItems.h"
 #include "TextFrontEnd.h"
 #include "Tray.h"
 #include "WindowWatcher.h"
@@ -136,6 +137,8 @@ public:
 		InstallHooks();
 
 		fTray = std::make_unique<Tray>(*fLog);
+		fRemembered = std::make_unique<RememberedItems>(RememberedItems::DefaultPath());
+		fTray->SetChangeListener([this] { fRemembered->Remember(*fTray); });
 		fTray->SetItemListener([this](const TrayItem& item, bool added) {
 			for (auto& frontEnd : fFrontEnds) {
 				if (added)
@@ -166,6 +169,8 @@ public:
 			Shutdown();
 			return 1;
 		}
+		// Only the one host of the session brings the items back, before anyone is told it listens.
+		fRemembered->Restore(*fTray);
 		fLog->Print(EventLine("ready").Quoted(socketPath).Text());
 
 		WaitForStop();
@@ -276,6 +281,7 @@ private:
 	OutputCapture fCapture;
 	std::unique_ptr<EventLog> fLog;
 	std::unique_ptr<Tray> fTray;
+	std::unique_ptr<RememberedItems> fRemembered;
 	std::unique_ptr<WindowWatcher> fWatcher;
 	TrayPresence fPresence;
 	std::unique_ptr<HostServices> fServices;
