@@ -169,9 +169,10 @@ public:
 			Shutdown();
 			return 1;
 		}
-		// Only the one host of the session brings the items back, before anyone is told it listens.
-		fRemembered->Restore(*fTray);
 		fLog->Print(EventLine("ready").Quoted(socketPath).Text());
+		// Only the one host that serves the session brings the items back; their "added" lines
+		// follow the ready line.
+		fRemembered->Restore(*fTray);
 
 		WaitForStop();
 		Shutdown();
