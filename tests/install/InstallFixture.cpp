@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -116,8 +117,8 @@ std::set<std::string> FilesBelow(const std::string& folder)
 
 void InstallFixture::SetUp()
 {
-	char pattern[] = "/tmp/newsperch-install-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern), nullptr);
+	std::string pattern = (fs::temp_directory_path() / "newsperch-install-XXXXXX").string();
+	ASSERT_NE(mkdtemp(pattern.data()), nullptr);
 	fFolder = pattern;
 	for (const char* folder : {"settings", "home", "runtime"})
 		ASSERT_EQ(mkdir((fFolder + "/" + folder).c_str(), 0700), 0);
