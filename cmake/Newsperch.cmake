@@ -39,18 +39,23 @@ function(np_add_subdirectories)
   endforeach()
 endfunction()
 
-# np_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT seconds])
-# A GoogleTest executable whose tests are registered with ctest one by one, each with a deadline.
+# np_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT seconds] [LOCK resource])
+# A GoogleTest executable whose tests are registered with ctest one by one, each with a deadline;
+# tests that name one LOCK never run at the same time.
 function(np_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
+  endif()
+  set(lock "")
+  if(T_LOCK)
+    set(lock RESOURCE_LOCK ${T_LOCK})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${T_LIBS} np_options GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
-  set(properties TIMEOUT ${T_TIMEOUT})
+  set(properties TIMEOUT ${T_TIMEOUT} ${lock})
   if(NP_TEST_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${NP_TEST_ENVIRONMENT}")
   endif()

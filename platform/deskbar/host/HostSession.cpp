@@ -25,6 +25,7 @@
 #include "FrontEndFactory.h"
 #include "HostText.h"
 #include "OutputCapture.h"
+#include "RememberedItems.h"
 #include "TextFrontEnd.h"
 #include "Tray.h"
 #include "WindowWatcher.h"
@@ -136,6 +137,8 @@ public:
 		InstallHooks();
 
 		fTray = std::make_unique<Tray>(*fLog);
+		fRemembered = std::make_unique<RememberedItems>(RememberedItems::DefaultPath());
+		fTray->SetChangeListener([this] { fRemembered->Remember(*fTray); });
 		fTray->SetItemListener([this](const TrayItem& item, bool added) {
 			for (auto& frontEnd : fFrontEnds) {
 				if (added)
@@ -167,6 +170,9 @@ public:
 			return 1;
 		}
 		fLog->Print(EventLine("ready").Quoted(socketPath).Text());
+		// Only the one host that serves the session brings the items back; their "added" lines
+		// follow the ready line.
+		fRemembered->Restore(*fTray);
 
 		WaitForStop();
 		Shutdown();
@@ -283,6 +289,7 @@ private:
 	OutputCapture fCapture;
 	std::unique_ptr<EventLog> fLog;
 	std::unique_ptr<Tray> fTray;
+	std::unique_ptr<RememberedItems> fRemembered;
 	std::unique_ptr<WindowWatcher> fWatcher;
 	TrayPresence fPresence;
 	std::unique_ptr<HostServices> fServices;

@@ -312,6 +312,8 @@ status_t Tray::AddItem(const std::string& path, int32* id)
 		                   .Text());
 		return B_BUSY;
 	}
+	if (fChangeListener)
+		fChangeListener();
 	return B_OK;
 }
 
@@ -331,8 +333,12 @@ status_t Tray::RemoveItem(const Target& target)
 		return B_BUSY;
 	// A view still waiting for the window goes with its entry; the window then finds nothing to
 	// attach. Once posted, the removal is as good as done for every later request.
-	std::lock_guard<std::mutex> guard(fLock);
-	fItems.erase(id);
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fItems.erase(id);
+	}
+	if (fChangeListener)
+		fChangeListener();
 	return B_OK;
 }
 
