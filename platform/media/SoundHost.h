@@ -16,5 +16,11 @@ SinkHook& Sinks();
 
 // The registered events: those listed in the settings folder, then those of this process alone.
 std::vector<std::string> Events();
+// Those that this process registered itself, in the order it first did.
+std::vector<std::string> OwnEvents();
+
+// Whether add_system_beep_event takes `name`: not null, not empty, at most
+// B_BEEP_EVENT_NAME_LENGTH bytes, no line end.
+bool IsValidEventName(const char* name);
 
 } // namespace SoundHost
