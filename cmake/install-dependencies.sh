@@ -4,9 +4,12 @@
 # build folder, and by CI.
 set -euo pipefail
 
-packages=(make cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-	# The desktop tray: sd-bus, libcanberra, and for its tests a session bus and the sound theme.
-	pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedesktop)
+packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+# Installing and packaging: entries checked, the package's dependencies found (dpkg-shlibdeps,
+# and file, with which CPack picks the programs out), the package checked.
+packages+=(desktop-file-utils dpkg-dev file lintian)
+# The desktop tray: sd-bus, libcanberra, and for its tests a session bus and the sound theme.
+packages+=(pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedesktop)
 missing=()
 for p in "${packages[@]}"; do
 	dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

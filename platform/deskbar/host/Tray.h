@@ -46,6 +46,9 @@ public:
 	// detached and destroyed; only the item's id and name are set then. Set it before Start.
 	typedef std::function<void(const TrayItem& item, bool added)> ItemListener;
 	void SetItemListener(ItemListener listener) { fItemListener = std::move(listener); }
+	// Called once an item has been added or removed on request, on the requesting thread and
+	// outside the tray's lock; Items() then shows the change. Set it before Start.
+	void SetChangeListener(std::function<void()> listener) { fChangeListener = std::move(listener); }
 
 	// A background of alpha 0 (its colour kept), so that where the items draw nothing a desktop
 	// panel's own colour shows. Set it before Start.
@@ -58,8 +61,10 @@ public:
 	void Stop(bigtime_t timeout);
 	InterfaceHost::window_id WindowId() const { return fWindowId; }
 
-	// Answers one request of BDeskbar (DeskbarProtocol.h). Any thread but the window's.
-	void HandleRequest(const BMessage& request, BMessage* reply);
+	// Answers one request of BDeskbar (DeskbarProtocol.h). Any thread but the window's. A
+	// request still in hand when `stopping` (when given) turns true ends early with B_CANCELED.
+	void HandleRequest(const BMessage& request, BMessage* reply,
+	                   const std::function<bool()>& stopping = nullptr);
 
 	status_t AddItem(const std::string& path, int32* id);
 	status_t RemoveItem(const Target& target);
@@ -93,10 +98,11 @@ private:
 	EventLog& fLog;
 	ItemListener fItemListener;
 	bool fTransparent = false;
+	std::function<void()> fChangeListener;
 	// Constant after Start.
 	BMessenger fWindow;
 	InterfaceHost::window_id fWindowId = -1;
-	int32 fListener = -1;
+	int32 fListener = 0;
 
 	mutable std::mutex fLock;
 	// Guarded by fLock.

@@ -1,12 +1,12 @@
 #include "DesktopTray.h"
 
-#include <Beep.h>
-#include <BeepSink.h>
 #include <InterfaceDefs.h>
+#include <SoundHost.h>
 #include <View.h>
 
 #include <cstdio>
 #include <future>
+#include <utility>
 
 #include "HostText.h"
 #include "MenuChooser.h"
@@ -77,7 +77,7 @@ status_t DesktopTray::Start()
 		return B_ERROR;
 	}
 	InterfaceHost::window_id tray = fServices.tray.WindowId();
-	fListener = InterfaceHost::AddWindowListener(
+	fListener = InterfaceHost::WindowListeners().Install(
 	        [this, tray](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
 		        if (id == tray && event == InterfaceHost::WindowEvent::PixelsChanged)
 			        CapturePictures();
@@ -89,9 +89,7 @@ void DesktopTray::Stop()
 {
 	if (fStopped.exchange(true))
 		return;
-	if (fListener >= 0)
-		InterfaceHost::RemoveWindowListener(fListener);
-	fListener = -1;
+	InterfaceHost::WindowListeners().Remove(std::exchange(fListener, 0));
 	// The items' names go with their connections, and the watcher forgets them.
 	fLoop.Stop([this] { CloseBus(); });
 	fSound.Stop();
@@ -139,7 +137,7 @@ void DesktopTray::SoundsPreferencesOpened()
 	// One Sounds window at a time: asking again leaves the open one as it is.
 	if (fSoundsWindow.IsValid())
 		return;
-	SoundsWindow* window = new SoundsWindow(system_beep_events());
+	SoundsWindow* window = new SoundsWindow(SoundHost::Events());
 	fSoundsWindow = BMessenger(nullptr, window);
 	window->Show();
 }

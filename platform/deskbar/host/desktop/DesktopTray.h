@@ -96,7 +96,7 @@ private:
 	std::atomic<bool> fStopped{false};
 	BusLoop fLoop;
 	CanberraSound fSound;
-	int32 fListener = -1;
+	int32 fListener = 0;
 
 	std::mutex fLock;
 	// Guarded by fLock: the items in the tray, the pictures last handed to the bus, and the
