@@ -1,20 +1,19 @@
 #include "SoundChoices.h"
 
 #include <FindDirectory.h>
+#include <PrivateFile.h>
 
-#include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <sstream>
 
 namespace DeskbarHost {
 
 namespace {
 
 constexpr size_t kMaxSoundId = 64;
+// Far more than the choices of every event a session registers; a larger file is no list of ours.
+constexpr size_t kFileLimit = 256 * 1024;
 
 bool ChoicesPath(std::string* path)
 {
@@ -25,49 +24,19 @@ bool ChoicesPath(std::string* path)
 	return true;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-	size_t done = 0;
-	while (done < text.size()) {
-		ssize_t written = write(fd, text.data() + done, text.size() - done);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written <= 0)
-			return false;
-		done += size_t(written);
-	}
-	return true;
-}
-
-status_t FromErrno(int error)
-{
-	if (error == EACCES || error == EPERM || error == EROFS)
-		return B_PERMISSION_DENIED;
-	if (error == ENOENT || error == ENOTDIR)
-		return B_ENTRY_NOT_FOUND;
-	return B_IO_ERROR;
-}
-
 } // namespace
 
 SoundChoices SoundChoices::Load()
 {
 	SoundChoices choices;
 	std::string path;
-	if (!ChoicesPath(&path))
+	std::string text;
+	if (!ChoicesPath(&path) || read_private_file(path.c_str(), &text, kFileLimit) != B_OK)
 		return choices;
-	int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-	if (fd < 0)
-		return choices;
-	FILE* file = fdopen(fd, "r");
-	if (file == nullptr) {
-		close(fd);
-		return choices;
-	}
-	char buffer[1024];
-	while (std::fgets(buffer, sizeof(buffer), file) != nullptr) {
-		std::string line = buffer;
-		while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+	std::istringstream lines(text);
+	std::string line;
+	while (std::getline(lines, line)) {
+		if (!line.empty() && line.back() == '\r')
 			line.pop_back();
 		size_t tab = line.find('\t');
 		// A line that says nothing sensible is passed over; the event keeps its default.
@@ -75,7 +44,6 @@ SoundChoices SoundChoices::Load()
 			continue;
 		choices.Set(line.substr(tab + 1), line.substr(0, tab));
 	}
-	std::fclose(file);
 	return choices;
 }
 
@@ -120,21 +88,7 @@ status_t SoundChoices::Save() const
 	std::string text;
 	for (const auto& [event, soundId] : fChoices)
 		text += soundId + "\t" + event + "\n";
-	std::string temporary = path + ".XXXXXX";
-	// mkstemp makes the file readable and writable by its owner alone.
-	int fd = mkostemp(temporary.data(), O_CLOEXEC);
-	if (fd < 0)
-		return FromErrno(errno);
-	status_t status = B_OK;
-	if (!WriteAll(fd, text) || fsync(fd) != 0)
-		status = FromErrno(errno);
-	if (close(fd) != 0 && status == B_OK)
-		status = FromErrno(errno);
-	if (status == B_OK && rename(temporary.c_str(), path.c_str()) != 0)
-		status = FromErrno(errno);
-	if (status != B_OK)
-		unlink(temporary.c_str());
-	return status;
+	return replace_private_file(path.c_str(), text);
 }
 
 } // namespace DeskbarHost

@@ -2,7 +2,8 @@
 // "message-new-instant" and any other event "bell" until the person chooses otherwise in the
 // Sounds window; an empty choice plays nothing. The choices live in the file "deskbar_sounds" of
 // the user's settings folder, one "<sound id><TAB><event>" a line, readable by its owner alone and
-// replaced whole on every save. Nothing is cached: each reader loads the file anew.
+// replaced whole on every save; a link there is never followed. Nothing is cached: each reader
+// loads the file anew.
 #pragma once
 
 #include <SupportDefs.h>
@@ -27,9 +28,8 @@ public:
 	std::string SoundFor(const std::string& event) const;
 	// False (and nothing changed) for an id that is not valid or an event with a line end.
 	bool Set(const std::string& event, const std::string& soundId);
-	// Writes the choices through a temporary file in the same folder that takes the file's place
-	// only once it is whole. B_ENTRY_NOT_FOUND without a settings folder; the error of the step
-	// that failed otherwise, the old file then untouched.
+	// Replaces the file whole and privately (replace_private_file). B_ENTRY_NOT_FOUND without a
+	// settings folder; replace_private_file's error otherwise, the old file then untouched.
 	status_t Save() const;
 
 private:
