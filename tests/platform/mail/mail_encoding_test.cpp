@@ -81,4 +81,28 @@ TEST(Base64, RefusesBadArgumentsAndBadText)
 	}
 }
 
+// Whole groups are decoded a group at a time: a stray character or an early "=" must be found in
+// every place of every group, not only in the last one.
+TEST(Base64, FindsABadCharacterAnywhereInALongText)
+{
+	const std::string text = Encode("a text of thirty bytes to code");
+	ASSERT_EQ(text.size(), 40u);
+	for (size_t at = 0; at < text.size(); at++) {
+		SCOPED_TRACE(at);
+		for (char stray : {'!', '\x80', '\0'}) {
+			std::string spoiled = text;
+			spoiled[at] = stray;
+			std::string ignored;
+			EXPECT_EQ(Decode(spoiled, &ignored), B_BAD_DATA);
+		}
+		// Only in the last place does "=" leave well-formed text: filling after three characters.
+		if (at + 1 < text.size()) {
+			std::string early = text;
+			early[at] = '=';
+			std::string ignored;
+			EXPECT_EQ(Decode(early, &ignored), B_BAD_DATA);
+		}
+	}
+}
+
 } // namespace
