@@ -5,7 +5,7 @@
 # comparison benchmarks measure us against (`make bench`); nothing else needs them.
 set -euo pipefail
 
-packages=(make cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(make cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
 if [[ "${1:-}" == bench ]]; then
 	packages+=(pkg-config libinih-dev libglib2.0-dev libssl-dev util-linux)
 fi

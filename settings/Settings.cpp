@@ -2,13 +2,11 @@
 
 #include <FindDirectory.h>
 #include <IniFile.h>
+#include <IniText.h>
+#include <ReplaceFile.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,9 +22,6 @@ constexpr char kProxyAuth[] = "ProxyAuth";
 
 constexpr int32 kDefaultPollInterval = 600;
 constexpr int32 kDefaultProxyPort = 80;
-
-// The file holds the proxy credentials: its owner alone may read or write it.
-constexpr mode_t kPrivateMode = 0600;
 
 struct FreeDeleter {
 	void operator()(char* text) const { free(text); }
@@ -58,56 +53,6 @@ void AssignString(const IniFile& file, const char* key, BString* target)
 {
 	std::unique_ptr<char, FreeDeleter> text(file.ReadString(kSection, key, ""));
 	*target = text.get();
-}
-
-// Opens what stands at the path without following a link there; a link is resolved first, since
-// the store replaces the file it leads to. A dangling link leads to no file and gives -1.
-int OpenWithoutFollowing(const char* path)
-{
-	constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-	int fd = open(path, kFlags);
-	if (fd >= 0 || errno != ELOOP)
-		return fd;
-	char target[PATH_MAX];
-	if (realpath(path, target) == nullptr)
-		return -1;
-	return open(target, kFlags);
-}
-
-// True when fd is a regular file that now has the private mode. Folders and other kinds of file
-// are never changed.
-bool NarrowToPrivate(int fd)
-{
-	struct stat info;
-	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-		return false;
-	if ((info.st_mode & 07777) == kPrivateMode)
-		return true;
-	return fchmod(fd, kPrivateMode) == 0;
-}
-
-bool MakePrivate(const char* path)
-{
-	int fd = OpenWithoutFollowing(path);
-	if (fd < 0)
-		return false;
-	bool isPrivate = NarrowToPrivate(fd);
-	close(fd);
-	return isPrivate;
-}
-
-// The store keeps the mode of the file it replaces, so a private file must stand at the path
-// before the credentials are written: otherwise they would be readable by others for as long
-// as a wider file exists. O_EXCL with O_NOFOLLOW never creates a file through a link.
-bool PrepareFile(const char* path)
-{
-	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode);
-	if (fd < 0)
-		return errno == EEXIST && MakePrivate(path);
-	// The umask may have narrowed the mode further than the owner's read and write.
-	bool isPrivate = NarrowToPrivate(fd);
-	close(fd);
-	return isPrivate;
 }
 
 } // namespace
@@ -146,13 +91,10 @@ void SaveSettings(const char* proxyServer, const char* proxyAuth, uint32 proxyPo
 	file.WriteString(kSection, kProxyServer, proxyServer);
 	file.WriteString(kSection, kProxyAuth, proxyAuth);
 
-	// Without a private regular file at the path (a folder stands there, a link dangles, the
-	// folder is missing, the mode cannot be narrowed) nothing is stored: a lost save is silent,
-	// exposed credentials are not.
-	if (!PrepareFile(path.text))
-		return;
-	// A failed store is as silent as every other failure of a save.
-	file.Store(path.text, false);
-	// The store may have made a new file if the old one vanished meanwhile.
-	MakePrivate(path.text);
+	// The file holds the proxy credentials: its owner alone may read or write it. Where that
+	// cannot be had (a folder stands at the path, a link dangles, the settings folder is missing,
+	// the mode cannot be narrowed) nothing is stored: a lost save is silent, exposed credentials
+	// are not.
+	ReplaceFile(path.text, FileAccess::OwnerOnly,
+	            [&file](FILE* stream) { return IniText::WriteStream(file, stream); });
 }

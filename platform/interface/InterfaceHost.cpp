@@ -180,7 +180,7 @@ void RemoveWindowListener(int32 token)
 	registration->Retire();
 }
 
-status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen)
+status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen, int32 origin)
 {
 	status_t status = ToWindow(id, &where, screen);
 	if (status != B_OK)
@@ -190,6 +190,8 @@ status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen)
 	BPrivate::AddPoint(&message, "where", where);
 	message.AddInt32("buttons", int32(buttons));
 	message.AddInt32("clicks", 1);
+	if (origin != 0)
+		message.AddInt32(BPrivate::kMouseOriginField, origin);
 	return Send(id, &message);
 }
 
@@ -304,6 +306,20 @@ void NotifyWindowListeners(InterfaceHost::window_id id, InterfaceHost::WindowEve
 		listener->function(id, event);
 		listener->Leave();
 	}
+}
+
+namespace {
+thread_local int32 sMouseOrigin = 0;
+} // namespace
+
+int32 CurrentMouseOrigin()
+{
+	return sMouseOrigin;
+}
+
+void SetCurrentMouseOrigin(int32 origin)
+{
+	sMouseOrigin = origin;
 }
 
 bool TrackMenu(const InterfaceHost::MenuDescription& menu, InterfaceHost::MenuChoice* choice)

@@ -94,8 +94,10 @@ void RemoveWindowListener(int32 token);
 // Mouse events. `where` is in the window's coordinates, or in the screen's with `screen` set.
 // The down goes to the deepest view under the point (the last added wins among siblings) with
 // `buttons` (B_PRIMARY_MOUSE_BUTTON and the others), which GetMouse then reports; the up goes
-// to the view that took the down. A click into a text control gives it the focus.
-status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen = false);
+// to the view that took the down. A click into a text control gives it the focus. `origin` tags
+// the down with who sent it: a menu that a view opens while it handles the down carries the tag
+// in its description, so that a host with several ways in can answer it where it was asked.
+status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen = false, int32 origin = 0);
 status_t PostMouseUp(window_id id, BPoint where, bool screen = false);
 // A key typed into the focused view: printable bytes insert into a text control, B_BACKSPACE
 // deletes, B_TAB moves the focus to the next navigable view in the order they were added.
@@ -131,6 +133,8 @@ struct MenuDescription {
 	// The click-to-open rectangle, in screen coordinates, when one was given.
 	bool hasClickToOpen = false;
 	BRect clickToOpen;
+	// The origin of the mouse-down that the opening thread was handling; 0 when it handled none.
+	int32 origin = 0;
 };
 
 // The choice: a path of indices, the first into the menu's items and each further one into the

@@ -18,6 +18,12 @@ enum : uint32 {
 	kMsgHostClick = '_IHC',
 };
 
+// The host's tag of a mouse-down (int32), and the tag of the down that this thread is handling
+// now (0 outside a MouseDown), which a menu opened there reports.
+constexpr const char kMouseOriginField[] = "_origin";
+int32 CurrentMouseOrigin();
+void SetCurrentMouseOrigin(int32 origin);
+
 // What the host reads of one window: published by the window on its thread, read by the host
 // under `lock`.
 struct WindowRecord {

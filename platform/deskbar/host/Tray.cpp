@@ -113,6 +113,8 @@ public:
 			fViews[id] = view.get();
 			fContainer->AddChild(view.release());
 			fTray->fLog.Print(EventLine("added").Number(id).Quoted(item.name).Quoted(item.path).Text());
+			if (fTray->fItemListener)
+				fTray->fItemListener(item, true);
 			break;
 		}
 		case kRemoveItem: {
@@ -125,6 +127,12 @@ public:
 			fContainer->RemoveChild(view);
 			delete view;
 			fTray->fLog.Print(EventLine("removed").Number(id).Quoted(name).Text());
+			if (fTray->fItemListener) {
+				TrayItem gone;
+				gone.id = id;
+				gone.name = name;
+				fTray->fItemListener(gone, false);
+			}
 			break;
 		}
 		default:

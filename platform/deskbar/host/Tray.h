@@ -9,6 +9,7 @@
 #include <Messenger.h>
 #include <SupportDefs.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,11 @@ public:
 	~Tray();
 	Tray(const Tray&) = delete;
 	Tray& operator=(const Tray&) = delete;
+
+	// Called on the tray window's thread once an item's view is attached (`added`) and once it is
+	// detached and destroyed; only the item's id and name are set then. Set it before Start.
+	typedef std::function<void(const TrayItem& item, bool added)> ItemListener;
+	void SetItemListener(ItemListener listener) { fItemListener = std::move(listener); }
 
 	// Makes and shows the tray window, which pulses once a second.
 	status_t Start();
@@ -77,6 +83,7 @@ private:
 	std::map<int32, Entry>::const_iterator Find(const Target& target) const;
 
 	EventLog& fLog;
+	ItemListener fItemListener;
 	// Constant after Start.
 	BMessenger fWindow;
 	InterfaceHost::window_id fWindowId = -1;
