@@ -197,8 +197,10 @@ IniNode* NodeList::FindNode(const char* name) const
 {
 	if (name == nullptr)
 		return nullptr;
+	// Most names of a list differ from the one sought in their first byte: those cost no call.
+	const char first = name[0];
 	for (IniNode* node = head; node != nullptr; node = node->next) {
-		if (node->name != nullptr && std::strcmp(node->name, name) == 0)
+		if (node->name != nullptr && node->name[0] == first && std::strcmp(node->name, name) == 0)
 			return node;
 	}
 	return nullptr;

@@ -32,6 +32,52 @@ uint8_t BlockValue(char c)
 	return kBlockValues[static_cast<unsigned char>(c)];
 }
 
+// The two characters of every 12 bits: half a group in one look-up.
+constexpr std::array<std::array<char, 2>, 4096> kBlockPairs = [] {
+	std::array<std::array<char, 2>, 4096> pairs{};
+	for (unsigned i = 0; i < 4096; i++)
+		pairs[i] = {kBlockAlphabet[i >> 6], kBlockAlphabet[i & 0x3f]};
+	return pairs;
+}();
+
+// A character's six bits already shifted to their place in a group of 24, one table per place,
+// so that a group is four look-ups joined.
+constexpr std::array<uint32_t, 256> PlacedBlockValues(int shift)
+{
+	std::array<uint32_t, 256> placed{};
+	for (unsigned c = 0; c < 256; c++)
+		placed[c] = static_cast<uint32_t>(kBlockValues[c]) << shift;
+	return placed;
+}
+constexpr std::array<uint32_t, 256> kPlaced0 = PlacedBlockValues(18);
+constexpr std::array<uint32_t, 256> kPlaced1 = PlacedBlockValues(12);
+constexpr std::array<uint32_t, 256> kPlaced2 = PlacedBlockValues(6);
+constexpr std::array<uint32_t, 256> kPlaced3 = PlacedBlockValues(0);
+
+// The data body's whole blocks of three bytes, each to a group of four characters; the same
+// groups as EncodeBlockToString, each byte read once.
+void EncodeBlocks(const uint8_t* bytes, size_t blocks, char* text)
+{
+	for (size_t i = 0; i < blocks; i++, bytes += 3, text += 4) {
+		const uint32_t bits =
+		        (static_cast<uint32_t>(bytes[0]) << 16) | (static_cast<uint32_t>(bytes[1]) << 8) | bytes[2];
+		std::memcpy(text, kBlockPairs[bits >> 12].data(), 2);
+		std::memcpy(text + 2, kBlockPairs[bits & 0xfff].data(), 2);
+	}
+}
+
+// Whole groups of four characters, each to a block of three bytes, as DecodeBlockToBuffer.
+void DecodeGroups(const char* text, size_t groups, uint8_t* bytes)
+{
+	const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+	for (size_t i = 0; i < groups; i++, in += 4, bytes += 3) {
+		const uint32_t bits = kPlaced0[in[0]] | kPlaced1[in[1]] | kPlaced2[in[2]] | kPlaced3[in[3]];
+		bytes[0] = static_cast<uint8_t>(bits >> 16);
+		bytes[1] = static_cast<uint8_t>(bits >> 8);
+		bytes[2] = static_cast<uint8_t>(bits);
+	}
+}
+
 } // namespace
 
 char* IniFile::ReadString(const char* section, const char* key, const char* defaultText) const
@@ -151,8 +197,7 @@ void IniFile::WriteData(const char* section, const char* key, const void* data, 
 	EncodeBlockToString(header + 3, text + 4);
 	if (size != 0) {
 		const uint8_t* bytes = static_cast<const uint8_t*>(data);
-		for (size_t i = 0; i < full; i++)
-			EncodeBlockToString(bytes + 3 * i, text + 8 + 4 * i);
+		EncodeBlocks(bytes, full, text + 8);
 		if (leftover != 0) {
 			// Never read past the caller's bytes.
 			uint8_t scratch[3] = {0, 0, 0};
@@ -200,8 +245,7 @@ uint32_t IniFile::DecodeData(const char* text, uint32_t length, void* buffer, ui
 	uint8_t* out = static_cast<uint8_t*>(buffer);
 	const char* body = text + 8;
 	const size_t full = count / 3;
-	for (size_t i = 0; i < full; i++)
-		DecodeBlockToBuffer(body + 4 * i, out + 3 * i);
+	DecodeGroups(body, full, out);
 	if (count % 3 != 0) {
 		// The last group may carry bytes the buffer has no room for.
 		uint8_t scratch[3];
