@@ -2,9 +2,11 @@
 
 #include "IniMemory.h"
 #include "IniNodes.h"
+#include "IniSlots.h"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 using IniMemory::Create;
@@ -17,6 +19,60 @@ void IniNodes::TakeNodes(NodeList& to, NodeList& from)
 	std::swap(to.count, from.count);
 	std::swap(to.head, from.head);
 	std::swap(to.tail, from.tail);
+}
+
+namespace {
+
+using IniSlots::Kind;
+
+void* TakeOrThrow(Kind kind, std::size_t size)
+{
+	void* object = IniSlots::Take(kind, size);
+	if (object == nullptr)
+		throw std::bad_alloc();
+	return object;
+}
+
+} // namespace
+
+void* IniNode::operator new(std::size_t size)
+{
+	return TakeOrThrow(Kind::Node, size);
+}
+
+void* IniNode::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+	return IniSlots::Take(Kind::Node, size);
+}
+
+void IniNode::operator delete(void* node, std::size_t size) noexcept
+{
+	IniSlots::Give(Kind::Node, node, size);
+}
+
+void IniNode::operator delete(void* node, const std::nothrow_t&) noexcept
+{
+	IniSlots::GiveUnsized(Kind::Node, node);
+}
+
+void* NodeList::operator new(std::size_t size)
+{
+	return TakeOrThrow(Kind::List, size);
+}
+
+void* NodeList::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+	return IniSlots::Take(Kind::List, size);
+}
+
+void NodeList::operator delete(void* list, std::size_t size) noexcept
+{
+	IniSlots::Give(Kind::List, list, size);
+}
+
+void NodeList::operator delete(void* list, const std::nothrow_t&) noexcept
+{
+	IniSlots::GiveUnsized(Kind::List, list);
 }
 
 IniNode::IniNode() : IniNode("", "") {}
