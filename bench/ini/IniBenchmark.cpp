@@ -61,7 +61,14 @@ void BM_Store(benchmark::State& state)
 	std::remove(path.c_str());
 }
 
-BENCHMARK(BM_Load)->Args({1, 4})->Args({200, 50})->UseManualTime();
+// One large section shows the cost of its keys' linear searches, which grows with their square.
+BENCHMARK(BM_Load)
+        ->Args({1, 4})
+        ->Args({200, 50})
+        ->Args({1, 1000})
+        ->Args({1, 3000})
+        ->Args({1, 10000})
+        ->UseManualTime();
 // Store waits for fsync: the processor time would leave most of the wait out.
 BENCHMARK(BM_Store)->Args({1, 4})->Args({200, 50})->UseRealTime();
 
