@@ -102,11 +102,11 @@ void MergeKey(IniNode* section, const char* name, const char* value, size_t leng
 // Merges the line that starts at line into document and returns the line's end, its LF or CR;
 // section is the current section, before and after. Names are cut in place.
 //
-// These are the rules of the line grammar in IniFile.h, taken a span at a time: blanks, "[",
-// blanks, then a section name up to the first "]" without its trailing blanks; or blanks, then a
-// key name that does not start with "[" or "=", up to the first "=" without its trailing blanks,
-// blanks, and a value up to the end of the text without its trailing blanks. Every other line is
-// ignored, and so is a key line outside any section.
+// The line grammar, a span at a time, blanks being space and tab: a section line is blanks, "[",
+// blanks, then a section name up to the first "]" less its trailing blanks, then anything; a key
+// line is blanks, a key name that does not start with "[" or "=", up to the first "=" less its
+// trailing blanks, then "=", blanks and a value that is not empty, up to the end of the text less
+// its trailing blanks. Any other line is ignored, and so is a key line outside any section.
 char* MergeLine(IniFile& document, char* line, IniNode*& section)
 {
 	char* start = SkipAny(line, kBlank);
