@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -54,24 +55,69 @@ constexpr std::array<uint32_t, 256> kPlaced1 = PlacedBlockValues(12);
 constexpr std::array<uint32_t, 256> kPlaced2 = PlacedBlockValues(6);
 constexpr std::array<uint32_t, 256> kPlaced3 = PlacedBlockValues(0);
 
-// The data body's whole blocks of three bytes, each to a group of four characters; the same
-// groups as EncodeBlockToString, each byte read once.
-void EncodeBlocks(const uint8_t* bytes, size_t blocks, char* text)
+// Eight bytes at from, the first one most significant.
+uint64_t LoadBigEndian(const uint8_t* from)
 {
-	for (size_t i = 0; i < blocks; i++, bytes += 3, text += 4) {
-		const uint32_t bits =
-		        (static_cast<uint32_t>(bytes[0]) << 16) | (static_cast<uint32_t>(bytes[1]) << 8) | bytes[2];
-		std::memcpy(text, kBlockPairs[bits >> 12].data(), 2);
-		std::memcpy(text + 2, kBlockPairs[bits & 0xfff].data(), 2);
-	}
+	uint64_t bits;
+	std::memcpy(&bits, from, sizeof bits);
+	if constexpr (std::endian::native == std::endian::little)
+		bits = __builtin_bswap64(bits);
+	return bits;
 }
 
-// Whole groups of four characters, each to a block of three bytes, as DecodeBlockToBuffer.
+// The top 48 bits of bits to six bytes at to, the most significant first; the two bytes after
+// them are overwritten as well.
+void StoreBigEndian(uint64_t bits, uint8_t* to)
+{
+	if constexpr (std::endian::native == std::endian::little)
+		bits = __builtin_bswap64(bits);
+	std::memcpy(to, &bits, sizeof bits);
+}
+
+// 24 bits to a group of four characters.
+void PutGroup(uint32_t bits, char* text)
+{
+	std::memcpy(text, kBlockPairs[bits >> 12].data(), 2);
+	std::memcpy(text + 2, kBlockPairs[bits & 0xfff].data(), 2);
+}
+
+// The data body's whole blocks of three bytes, each to a group of four characters; the same
+// groups as EncodeBlockToString. Four blocks at a time come from two reads of eight bytes, as
+// long as those stay within the blocks.
+void EncodeBlocks(const uint8_t* bytes, size_t blocks, char* text)
+{
+	size_t i = 0;
+	for (; i + 6 <= blocks; i += 4, bytes += 12, text += 16) {
+		const uint64_t first = LoadBigEndian(bytes);
+		const uint64_t second = LoadBigEndian(bytes + 6);
+		PutGroup(static_cast<uint32_t>(first >> 40), text);
+		PutGroup(static_cast<uint32_t>(first >> 16) & 0xffffff, text + 4);
+		PutGroup(static_cast<uint32_t>(second >> 40), text + 8);
+		PutGroup(static_cast<uint32_t>(second >> 16) & 0xffffff, text + 12);
+	}
+	for (; i < blocks; i++, bytes += 3, text += 4)
+		PutGroup((static_cast<uint32_t>(bytes[0]) << 16) | (static_cast<uint32_t>(bytes[1]) << 8) | bytes[2],
+		         text);
+}
+
+uint32_t GroupBits(const unsigned char* in)
+{
+	return kPlaced0[in[0]] | kPlaced1[in[1]] | kPlaced2[in[2]] | kPlaced3[in[3]];
+}
+
+// Whole groups of four characters, each to a block of three bytes, as DecodeBlockToBuffer. Two
+// groups at a time go out in one write of eight bytes while a further group follows, whose bytes
+// then replace the two written beyond.
 void DecodeGroups(const char* text, size_t groups, uint8_t* bytes)
 {
 	const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
-	for (size_t i = 0; i < groups; i++, in += 4, bytes += 3) {
-		const uint32_t bits = kPlaced0[in[0]] | kPlaced1[in[1]] | kPlaced2[in[2]] | kPlaced3[in[3]];
+	size_t i = 0;
+	for (; i + 3 <= groups; i += 2, in += 8, bytes += 6)
+		StoreBigEndian((static_cast<uint64_t>(GroupBits(in)) << 40) |
+		                       (static_cast<uint64_t>(GroupBits(in + 4)) << 16),
+		               bytes);
+	for (; i < groups; i++, in += 4, bytes += 3) {
+		const uint32_t bits = GroupBits(in);
 		bytes[0] = static_cast<uint8_t>(bits >> 16);
 		bytes[1] = static_cast<uint8_t>(bits >> 8);
 		bytes[2] = static_cast<uint8_t>(bits);
