@@ -1,6 +1,7 @@
 #include <mail_encoding.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -46,6 +47,30 @@ inline void PutGroup(char* out, uint32 group)
 	std::memcpy(out + 2, kPairs[group & 0xFFF].data(), 2);
 }
 
+// Eight bytes at from, the first one most significant.
+inline uint64 LoadBigEndian(const unsigned char* from)
+{
+	uint64 bits;
+	std::memcpy(&bits, from, sizeof bits);
+	if constexpr (std::endian::native == std::endian::little)
+		bits = __builtin_bswap64(bits);
+	return bits;
+}
+
+// The top 48 bits of bits to six bytes at to, the most significant first; the two bytes after
+// them are overwritten as well.
+inline void StoreBigEndian(uint64 bits, char* to)
+{
+	if constexpr (std::endian::native == std::endian::little)
+		bits = __builtin_bswap64(bits);
+	std::memcpy(to, &bits, sizeof bits);
+}
+
+inline uint32 GroupBits(const unsigned char* text)
+{
+	return kPlaced0[text[0]] | kPlaced1[text[1]] | kPlaced2[text[2]] | kPlaced3[text[3]];
+}
+
 } // namespace
 
 ssize_t encode_base64(char* out, const char* in, off_t length)
@@ -55,6 +80,17 @@ ssize_t encode_base64(char* out, const char* in, off_t length)
 	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(in);
 	char* cursor = out;
 	off_t index = 0;
+	// Four groups at a time come from two reads of eight bytes, as long as those stay within the
+	// input.
+	for (; index + 14 <= length; index += 12) {
+		const uint64 first = LoadBigEndian(bytes + index);
+		const uint64 second = LoadBigEndian(bytes + index + 6);
+		PutGroup(cursor, uint32(first >> 40));
+		PutGroup(cursor + 4, uint32(first >> 16) & 0xFFFFFF);
+		PutGroup(cursor + 8, uint32(second >> 40));
+		PutGroup(cursor + 12, uint32(second >> 16) & 0xFFFFFF);
+		cursor += 16;
+	}
 	for (; index + 3 <= length; index += 3) {
 		PutGroup(cursor, (uint32(bytes[index]) << 16) | (uint32(bytes[index + 1]) << 8) | bytes[index + 2]);
 		cursor += 4;
@@ -81,11 +117,24 @@ ssize_t decode_base64(char* out, const char* in, off_t length)
 	const unsigned char* text = reinterpret_cast<const unsigned char*>(in);
 	char* cursor = out;
 	off_t index = 0;
-	// Whole groups of the alphabet go straight through; the group that holds the first "=" or a
-	// character outside the alphabet is left to the loop below, which tells the two apart.
+	// Whole groups of the alphabet go straight through, two at a time in one write of eight bytes
+	// while the group after them is whole as well, so that its bytes replace the two written
+	// beyond; the group that holds the first "=" or a character outside the alphabet is left to
+	// the loop below, which tells the two apart.
+	if (length >= 12) {
+		uint32 first = GroupBits(text);
+		for (; index + 12 <= length; index += 8) {
+			const uint32 second = GroupBits(text + index + 4);
+			const uint32 third = GroupBits(text + index + 8);
+			if ((first | second | third) & kOutside)
+				break;
+			StoreBigEndian((uint64(first) << 40) | (uint64(second) << 16), cursor);
+			cursor += 6;
+			first = third;
+		}
+	}
 	for (; index + 4 <= length; index += 4) {
-		const uint32 group = kPlaced0[text[index]] | kPlaced1[text[index + 1]] | kPlaced2[text[index + 2]] |
-		                     kPlaced3[text[index + 3]];
+		const uint32 group = GroupBits(text + index);
 		if (group & kOutside)
 			break;
 		cursor[0] = char(group >> 16);

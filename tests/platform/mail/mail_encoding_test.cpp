@@ -66,6 +66,25 @@ TEST(Base64, LongInputIsOneLineWithoutBreaks)
 	EXPECT_EQ(decoded, bytes);
 }
 
+// Long inputs are coded several groups at a time: every length around those steps comes back
+// whole, and decoding writes nothing past the bytes it returns.
+TEST(Base64, EveryLengthRoundTripsAndLeavesTheRestOfTheBuffer)
+{
+	for (size_t n = 0; n <= 40; n++) {
+		SCOPED_TRACE(n);
+		std::string bytes;
+		for (size_t i = 0; i < n; i++)
+			bytes += static_cast<char>(0xa7 * (i + 1));
+		const std::string text = Encode(bytes);
+		std::vector<char> out(3 * (text.size() / 4) + 3, '\x7f');
+		ASSERT_EQ(decode_base64(out.data(), text.data(), static_cast<off_t>(text.size())),
+		          static_cast<ssize_t>(n));
+		EXPECT_EQ(std::string(out.data(), n), bytes);
+		EXPECT_EQ(std::string(out.begin() + static_cast<ptrdiff_t>(n), out.end()),
+		          std::string(out.size() - n, '\x7f'));
+	}
+}
+
 TEST(Base64, RefusesBadArgumentsAndBadText)
 {
 	char out[16];
