@@ -5,7 +5,10 @@
 # comparison benchmarks measure us against (`make bench`); nothing else needs them.
 set -euo pipefail
 
-packages=(make cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+# Installing and packaging: entries checked, the package's dependencies found (dpkg-shlibdeps,
+# and file, with which CPack picks the programs out), the package checked.
+packages+=(desktop-file-utils dpkg-dev file lintian)
 if [[ "${1:-}" == bench ]]; then
 	packages+=(pkg-config libinih-dev libglib2.0-dev libssl-dev util-linux)
 fi

@@ -1,5 +1,7 @@
 #include "IniMemory.h"
 
+#include "IniFile.h"
+
 #include <cstring>
 
 namespace IniMemory {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "IniFaults.h"
-#include "IniFile.h"
 
 #include <cstddef>
 #include <cstdlib>

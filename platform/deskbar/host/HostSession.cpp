@@ -25,6 +25,7 @@
 #include "FrontEndFactory.h"
 #include "HostText.h"
 #include "OutputCapture.h"
+#include "RememberedItems.h"
 #include "TextFrontEnd.h"
 #include "Tray.h"
 #include "WindowWatcher.h"
@@ -136,6 +137,8 @@ public:
 		InstallHooks();
 
 		fTray = std::make_unique<Tray>(*fLog);
+		fRemembered = std::make_unique<RememberedItems>(RememberedItems::DefaultPath());
+		fTray->SetChangeListener([this] { fRemembered->Remember(*fTray); });
 		fTray->SetItemListener([this](const TrayItem& item, bool added) {
 			for (auto& frontEnd : fFrontEnds) {
 				if (added)
@@ -158,7 +161,7 @@ public:
 		std::string folder = BPrivate::deskbar_runtime_folder();
 		std::string socketPath = BPrivate::deskbar_socket_path();
 		status_t status = fServer.Start(folder, socketPath, [this](const BMessage& request, BMessage* reply) {
-			fTray->HandleRequest(request, reply);
+			fTray->HandleRequest(request, reply, [this] { return fServer.Stopping(); });
 		});
 		if (status != B_OK) {
 			std::fprintf(stderr, "deskbar: cannot serve at %s: %s\n", socketPath.c_str(),
@@ -167,6 +170,9 @@ public:
 			return 1;
 		}
 		fLog->Print(EventLine("ready").Quoted(socketPath).Text());
+		// Only the one host that serves the session brings the items back; their "added" lines
+		// follow the ready line.
+		fRemembered->Restore(*fTray);
 
 		WaitForStop();
 		Shutdown();
@@ -233,6 +239,13 @@ private:
 				return status_t(B_OK);
 			});
 		}
+		// A page that does not open must not just vanish: the person who chose it learns why.
+		set_browser_refusal_hook([this](const char* url, const char* reason) {
+			std::string text =
+			        "not opened: " + (url != nullptr ? Quote(url) : std::string("no URL")) + ": " + reason;
+			std::fprintf(stderr, "deskbar: %s\n", text.c_str());
+			fLog->Print(EventLine("error").Quoted(text).Text());
+		});
 		InterfaceHost::SetMenuTracker([this](const InterfaceHost::MenuDescription& menu) {
 			for (auto& frontEnd : fFrontEnds)
 				frontEnd->MenuOpened(menu);
@@ -276,6 +289,7 @@ private:
 	OutputCapture fCapture;
 	std::unique_ptr<EventLog> fLog;
 	std::unique_ptr<Tray> fTray;
+	std::unique_ptr<RememberedItems> fRemembered;
 	std::unique_ptr<WindowWatcher> fWatcher;
 	TrayPresence fPresence;
 	std::unique_ptr<HostServices> fServices;

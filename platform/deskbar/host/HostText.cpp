@@ -147,10 +147,14 @@ std::string StatusName(status_t status)
 	        {B_NAME_NOT_FOUND, "B_NAME_NOT_FOUND"},
 	        {B_NAME_IN_USE, "B_NAME_IN_USE"},
 	        {B_TIMED_OUT, "B_TIMED_OUT"},
+	        {B_CANCELED, "B_CANCELED"},
 	        {B_BAD_DATA, "B_BAD_DATA"},
 	        {B_NOT_ALLOWED, "B_NOT_ALLOWED"},
+	        {B_BUSY, "B_BUSY"},
 	        {B_NOT_AN_EXECUTABLE, "B_NOT_AN_EXECUTABLE"},
 	        {B_ENTRY_NOT_FOUND, "B_ENTRY_NOT_FOUND"},
+	        {B_NOT_A_DIRECTORY, "B_NOT_A_DIRECTORY"},
+	        {B_IS_A_DIRECTORY, "B_IS_A_DIRECTORY"},
 	        {B_LAUNCH_FAILED, "B_LAUNCH_FAILED"},
 	};
 	for (const Name& name : kNames) {
