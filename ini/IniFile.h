@@ -136,7 +136,7 @@ public:
 	// line searches its section's keys, so loading a section costs the square of its keys, and a
 	// look-up searches the sections, then the keys of one. Measured on one core of an x86-64
 	// machine: a settings file of 272 bytes loads in about 7 us, 200 sections of 20 keys (121 KB)
-	// in 0.7 ms, and 30,000 keys in sections of 20 (600 KB) in 22 ms; one section of 1,000 keys
+	// in 0.8 ms, and 30,000 keys in sections of 20 (600 KB) in 22 ms; one section of 1,000 keys
 	// takes 3 ms, of 3,000 keys 26 ms, of 10,000 keys 0.3 s and of 30,000 keys 2.5 s, and looking
 	// up each of its keys once costs about as much again.
 	bool Load(const char* path, bool throwFileError);
