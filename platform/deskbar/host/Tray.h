@@ -93,7 +93,7 @@ private:
 	// Constant after Start.
 	BMessenger fWindow;
 	InterfaceHost::window_id fWindowId = -1;
-	int32 fListener = -1;
+	int32 fListener = 0;
 
 	mutable std::mutex fLock;
 	// Guarded by fLock.
