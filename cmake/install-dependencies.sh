@@ -4,7 +4,8 @@
 # build folder, and by CI.
 set -euo pipefail
 
-packages=(make cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+packages=(make cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+	libx11-dev libxext-dev libxtst-dev libfreetype-dev xvfb fonts-dejavu-core fonts-dejavu-extra)
 missing=()
 for p in "${packages[@]}"; do
 	dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
