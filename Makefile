@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 
-.PHONY: all test test-plain test-sanitize fuzz run clean
+.PHONY: all test test-plain test-sanitize fuzz run screenshots clean
 
 all: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -40,6 +40,12 @@ fuzz: build-fuzz/build.ninja
 run: build/build.ninja
 	cmake --build build -j $(JOBS)
 	sh demo/run.sh build
+
+# The README's pictures of the X display, taken again under Xvfb by the display tests.
+screenshots: build/build.ninja
+	cmake --build build -j $(JOBS) --target x11_deskbar_test
+	NEWSPERCH_SCREENSHOTS=$(CURDIR)/docs/screenshots build/tests/platform/deskbar/x11/x11_deskbar_test \
+		--gtest_filter='*TheIconDocks*'
 
 clean:
 	rm -rf build build-sanitize build-fuzz
