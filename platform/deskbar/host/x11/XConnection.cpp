@@ -79,7 +79,8 @@ XConnection::~XConnection()
 {
 	if (fDisplay == nullptr)
 		return;
-	if (!fLost && fGc != nullptr)
+	// Also on a lost connection: the request goes nowhere, but the memory is ours.
+	if (fGc != nullptr)
 		XFreeGC(fDisplay, fGc);
 	XCloseDisplay(fDisplay);
 }
