@@ -44,13 +44,18 @@ uint32 KitButton(unsigned int button)
 } // namespace
 
 DisplayFrontEnd::DisplayFrontEnd(HostServices& services, const char* displayName)
-    : fServices(services), fDisplayName(displayName != nullptr ? displayName : ""),
-      fHasDisplayName(displayName != nullptr), fTrayWindow(services.tray.WindowId())
+    : fServices(services), fRelay(std::make_shared<PresenceRelay>()),
+      fDisplayName(displayName != nullptr ? displayName : ""), fHasDisplayName(displayName != nullptr),
+      fTrayWindow(services.tray.WindowId())
 {
 }
 
 DisplayFrontEnd::~DisplayFrontEnd()
 {
+	{
+		std::lock_guard<std::mutex> guard(fRelay->lock);
+		fRelay->target = nullptr;
+	}
 	Stop();
 }
 
@@ -84,11 +89,15 @@ status_t DisplayFrontEnd::Start()
 		Stop();
 		return B_ERROR;
 	}
-	fServices.presence.AddListener([this](bool inPanel) {
-		Post([this, inPanel] {
-			if (fDock != nullptr)
-				fDock->SetInPanel(inPanel);
-		});
+	fRelay->target = this;
+	fServices.presence.AddListener([relay = fRelay](bool inPanel) {
+		std::lock_guard<std::mutex> guard(relay->lock);
+		if (DisplayFrontEnd* self = relay->target) {
+			self->Post([self, inPanel] {
+				if (self->fDock != nullptr)
+					self->fDock->SetInPanel(inPanel);
+			});
+		}
 	});
 	return B_OK;
 }
@@ -191,6 +200,9 @@ void DisplayFrontEnd::Run(std::promise<std::string>* opened)
 		while (!fX->Lost() && XPending(fX->display()) > 0) {
 			XEvent event;
 			XNextEvent(fX->display(), &event);
+			// The input method takes the keys of a compose sequence until it has the text.
+			if (XFilterEvent(&event, None))
+				continue;
 			Dispatch(event);
 		}
 		if (fX->Lost()) {
@@ -352,11 +364,15 @@ void DisplayFrontEnd::Dispatch(XEvent& event)
 		WindowMirror* mirror = MirrorOf(event.xkey.window);
 		if (mirror == nullptr || mirror->Kind() != MirrorKind::Window)
 			break;
-		std::string bytes = KeyBytes(&event.xkey, nullptr);
+		std::string bytes = KeyBytes(&event.xkey, mirror->InputContext());
 		for (char byte : bytes)
 			InterfaceHost::PostKey(mirror->Source(), byte);
 		break;
 	}
+	case MappingNotify:
+		// Another keyboard layout: the keys now give other symbols.
+		XRefreshKeyboardMapping(&event.xmapping);
+		break;
 	case ClientMessage: {
 		WindowMirror* mirror = MirrorOf(event.xclient.window);
 		if (mirror != nullptr && mirror->Kind() == MirrorKind::Window &&

@@ -71,7 +71,15 @@ private:
 	              std::shared_ptr<std::promise<InterfaceHost::MenuChoice>> answer);
 	void Shutdown();
 
+	// What the presence's listener (which stays as long as the presence) reaches the front end
+	// through, so that a change after the front end has gone reaches nothing.
+	struct PresenceRelay {
+		std::mutex lock;
+		DisplayFrontEnd* target = nullptr;
+	};
+
 	HostServices& fServices;
+	std::shared_ptr<PresenceRelay> fRelay;
 	const std::string fDisplayName;
 	bool fHasDisplayName;
 	const InterfaceHost::window_id fTrayWindow;

@@ -7,7 +7,6 @@ namespace DeskbarHost {
 namespace {
 
 constexpr long kRequestDock = 0;
-constexpr long kEmbeddedNotify = 0;
 
 } // namespace
 
@@ -84,7 +83,7 @@ void TrayDock::Arrange()
 	if (!fInPanel && fManager != 0) {
 		for (auto& [id, item] : fItems) {
 			if (item.icon == nullptr)
-				Dock(id, item);
+				Dock(item);
 		}
 	}
 	if (!fInPanel && fManager == 0 && fOwnWindow == nullptr) {
@@ -98,7 +97,7 @@ void TrayDock::Arrange()
 	Repaint();
 }
 
-void TrayDock::Dock(int32 id, Item& item)
+void TrayDock::Dock(Item& item)
 {
 	InterfaceHost::WindowInfo info;
 	if (InterfaceHost::GetWindow(fTrayWindow, &info) != B_OK)
@@ -114,7 +113,6 @@ void TrayDock::Dock(int32 id, Item& item)
 	request.xclient.data.l[1] = kRequestDock;
 	request.xclient.data.l[2] = long(item.icon->XWindow());
 	XSendEvent(fX.display(), fManager, False, NoEventMask, &request);
-	(void)id;
 }
 
 void TrayDock::Repaint()
@@ -144,7 +142,6 @@ bool TrayDock::Handle(const XEvent& event)
 	}
 	if (event.type == ClientMessage && event.xclient.message_type == fX.atom("_XEMBED")) {
 		// XEMBED_EMBEDDED_NOTIFY and the focus messages need nothing: the icon takes no keys.
-		(void)kEmbeddedNotify;
 		return MirrorOf(event.xclient.window) != nullptr;
 	}
 	return false;

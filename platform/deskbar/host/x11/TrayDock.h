@@ -50,7 +50,8 @@ private:
 
 	void FindManager();
 	void Arrange();
-	void Dock(int32 id, Item& item);
+	// Asks the manager to embed a new icon for the item.
+	void Dock(Item& item);
 	void Repaint();
 
 	XConnection& fX;

@@ -61,6 +61,18 @@ WindowMirror::WindowMirror(XConnection& x, MirrorKind kind, const InterfaceHost:
 	fWindow = XCreateWindow(display, fX.Root(), left, top, unsigned(fWidth), unsigned(fHeight), 0, fX.Depth(),
 	                        InputOutput, fX.visual(), CWBackPixel | CWBitGravity | CWEventMask, &attributes);
 	SetProperties(info);
+	XIM inputMethod = kind == MirrorKind::Window ? fX.InputMethod() : nullptr;
+	if (inputMethod != nullptr) {
+		fInputContext = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+		                          XNClientWindow, fWindow, XNFocusWindow, fWindow, nullptr);
+	}
+	if (fInputContext != nullptr) {
+		// An input method server may need events of its own on the window.
+		long wanted = 0;
+		if (XGetICValues(fInputContext, XNFilterEvents, &wanted, nullptr) == nullptr && wanted != 0)
+			XSelectInput(display, fWindow, attributes.event_mask | wanted);
+		XSetICFocus(fInputContext);
+	}
 	if (fX.HasShm() && fX.DirectPixels() && !AttachShm())
 		DetachShm();
 }
@@ -68,6 +80,8 @@ WindowMirror::WindowMirror(XConnection& x, MirrorKind kind, const InterfaceHost:
 WindowMirror::~WindowMirror()
 {
 	DetachShm();
+	if (fInputContext != nullptr && !fX.Lost())
+		XDestroyIC(fInputContext);
 	if (fWindow != 0 && !fX.Lost())
 		XDestroyWindow(fX.display(), fWindow);
 }

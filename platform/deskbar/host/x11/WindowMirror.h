@@ -37,6 +37,8 @@ public:
 	InterfaceHost::window_id Source() const { return fSource; }
 	MirrorKind Kind() const { return fKind; }
 	BRect Area() const { return fArea; }
+	// The input context of a window's mirror; null for the others, or without an input method.
+	XIC InputContext() const { return fInputContext; }
 
 	void Map();
 	void Unmap();
@@ -61,6 +63,7 @@ private:
 	const int fWidth;
 	const int fHeight;
 	::Window fWindow = 0;
+	XIC fInputContext = nullptr;
 	// The area as last put: B_RGBA32, 4 * fWidth bytes a row.
 	std::vector<uint8> fShown;
 	bool fHasPicture = false;

@@ -79,6 +79,8 @@ XConnection::~XConnection()
 {
 	if (fDisplay == nullptr)
 		return;
+	if (fInputMethod != nullptr && !fLost)
+		XCloseIM(fInputMethod);
 	// Also on a lost connection: the request goes nowhere, but the memory is ours.
 	if (fGc != nullptr)
 		XFreeGC(fDisplay, fGc);
@@ -89,6 +91,20 @@ void XConnection::OnLost(Display*, void* self)
 {
 	// Returning (instead of Xlib's exit) leaves the connection dead: later calls do nothing.
 	static_cast<XConnection*>(self)->fLost = true;
+}
+
+XIM XConnection::InputMethod()
+{
+	if (fInputMethodTried || fLost)
+		return fInputMethod;
+	fInputMethodTried = true;
+	// The user's input method (XMODIFIERS) when there is one, else Xlib's own, which still
+	// composes.
+	if (XSetLocaleModifiers("") != nullptr)
+		fInputMethod = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
+	if (fInputMethod == nullptr && XSetLocaleModifiers("@im=none") != nullptr)
+		fInputMethod = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
+	return fInputMethod;
 }
 
 unsigned long XConnection::Errors()

@@ -35,6 +35,10 @@ public:
 	bool HasShm() const { return fHasShm; }
 	GC Gc() const { return fGc; }
 
+	// The input method that turns keys into text (compose sequences included); null when the
+	// display offers none, and the keys' symbols then give the text.
+	XIM InputMethod();
+
 	Atom atom(const char* name);
 	// True once the server has gone.
 	bool Lost() const { return fLost; }
@@ -63,6 +67,8 @@ private:
 	bool fHasShm = false;
 	GC fGc = nullptr;
 	bool fLost = false;
+	XIM fInputMethod = nullptr;
+	bool fInputMethodTried = false;
 	std::map<std::string, Atom> fAtoms;
 };
 

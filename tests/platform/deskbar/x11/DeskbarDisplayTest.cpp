@@ -91,6 +91,8 @@ protected:
 		SubprocessOptions options;
 		options.environment = Environment();
 		options.environment["DISPLAY"] = fServer->Name();
+		// What the screenshots show is drawn in this font.
+		options.environment["NEWSPERCH_FONT"] = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
 		options.environment["DBUS_SESSION_BUS_ADDRESS"] = "";
 		options.environment["XDG_RUNTIME_DIR"] = fFolder + "/home";
 		fHost = std::make_unique<Subprocess>(

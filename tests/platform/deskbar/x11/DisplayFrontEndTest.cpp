@@ -208,9 +208,14 @@ TEST_F(DisplayFrontEndTest, TypingAndClicksReachTheControlsAndSaveStoresTheFile)
 	for (int i = 0; i < 3; i++)
 		fClient->Key("BackSpace");
 	fClient->Type("42");
-	// Tab walks to the proxy server field.
+	// Tab walks to the proxy server field, and on to the credentials, where a character of two
+	// bytes in UTF-8 shows as one mask character.
 	fClient->Key("Tab");
 	fClient->Type("proxy.example");
+	fClient->Key("Tab");
+	fClient->Type("us");
+	fClient->Key("eacute");
+	fClient->Type("r:pw");
 	auto texts = [&] {
 		std::vector<std::string> shown;
 		std::vector<InterfaceHost::ViewInfo> views;
@@ -222,7 +227,7 @@ TEST_F(DisplayFrontEndTest, TypingAndClicksReachTheControlsAndSaveStoresTheFile)
 		}
 		return shown;
 	};
-	std::vector<std::string> want = {"42", "proxy.example", "", "80"};
+	std::vector<std::string> want = {"42", "proxy.example", "*******", "80"};
 	EXPECT_TRUE(Eventually([&] { return texts() == want; }))
 	        << "the fields show " << testing::PrintToString(texts());
 
@@ -233,6 +238,7 @@ TEST_F(DisplayFrontEndTest, TypingAndClicksReachTheControlsAndSaveStoresTheFile)
 	std::string stored = SettingsText();
 	EXPECT_NE(stored.find("PollInterval=42"), std::string::npos) << stored;
 	EXPECT_NE(stored.find("ProxyServer=proxy.example"), std::string::npos) << stored;
+	EXPECT_NE(stored.find("ProxyAuth=us\xc3\xa9r:pw"), std::string::npos) << stored;
 }
 
 TEST_F(DisplayFrontEndTest, TheCloseBoxClosesTheWindowAsItsOwnDoes)
@@ -244,6 +250,16 @@ TEST_F(DisplayFrontEndTest, TheCloseBoxClosesTheWindowAsItsOwnDoes)
 	EXPECT_TRUE(fClient->AwaitNoWindow(kPrefsTitle));
 	// The close box saves nothing.
 	EXPECT_EQ(SettingsText(), "");
+}
+
+TEST_F(DisplayFrontEndTest, TheHostsDeskbarWindowStandsInOnlyWhileNoPanelShowsTheItems)
+{
+	// No tray manager runs here.
+	EXPECT_TRUE(fClient->AwaitWindow("Deskbar"));
+	fPresence.Set(true);
+	EXPECT_TRUE(fClient->AwaitNoWindow("Deskbar"));
+	fPresence.Set(false);
+	EXPECT_TRUE(fClient->AwaitWindow("Deskbar"));
 }
 
 // A view that opens a small menu on every mouse-down and reports what Go returned.

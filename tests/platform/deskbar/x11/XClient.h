@@ -78,7 +78,8 @@ public:
 	void Release(unsigned button);
 	// Each character of `text` as its key (with Shift where the keyboard needs it).
 	void Type(const std::string& text);
-	// One key by its symbol name ("Tab", "BackSpace", "Return", "Escape", "Down" ...).
+	// One key by its symbol name ("Tab", "BackSpace", "Return", "Escape", "Down", "eacute" ...);
+	// a symbol that no key has is given to a spare key first.
 	void Key(const char* keysym);
 	// Asks the window to close as a window manager does (WM_DELETE_WINDOW).
 	void Delete(Window window);
