@@ -199,6 +199,7 @@ TEST_F(DisplayFrontEndTest, ThePreferencesWindowIsARealWindowShowingItsFrameBuff
 
 TEST_F(DisplayFrontEndTest, TypingAndClicksReachTheControlsAndSaveStoresTheFile)
 {
+	fClient->AddKey("eacute");
 	Window window = OpenPreferences();
 	ASSERT_NE(window, 0u);
 	Geometry at = fClient->GeometryOf(window);

@@ -316,19 +316,21 @@ void XClient::Type(const std::string& text)
 
 void XClient::Key(const char* keysym)
 {
+	TypeKeycode(XKeysymToKeycode(fDisplay, XStringToKeysym(keysym)), false);
+}
+
+void XClient::AddKey(const char* keysym)
+{
 	KeySym symbol = XStringToKeysym(keysym);
-	unsigned keycode = XKeysymToKeycode(fDisplay, symbol);
-	if (keycode == 0) {
-		int first = 0, last = 0;
-		XDisplayKeycodes(fDisplay, &first, &last);
-		for (int code = last; code >= first && keycode == 0; code--) {
-			if (XkbKeycodeToKeysym(fDisplay, ::KeyCode(code), 0, 0) == NoSymbol)
-				keycode = unsigned(code);
+	int first = 0, last = 0;
+	XDisplayKeycodes(fDisplay, &first, &last);
+	for (int code = last; code >= first; code--) {
+		if (XkbKeycodeToKeysym(fDisplay, ::KeyCode(code), 0, 0) == NoSymbol) {
+			XChangeKeyboardMapping(fDisplay, code, 1, &symbol, 1);
+			Sync();
+			return;
 		}
-		XChangeKeyboardMapping(fDisplay, int(keycode), 1, &symbol, 1);
-		Sync();
 	}
-	TypeKeycode(keycode, false);
 }
 
 void XClient::Delete(Window window)

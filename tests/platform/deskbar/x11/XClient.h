@@ -78,9 +78,10 @@ public:
 	void Release(unsigned button);
 	// Each character of `text` as its key (with Shift where the keyboard needs it).
 	void Type(const std::string& text);
-	// One key by its symbol name ("Tab", "BackSpace", "Return", "Escape", "Down", "eacute" ...);
-	// a symbol that no key has is given to a spare key first.
+	// One key by its symbol name ("Tab", "BackSpace", "Return", "Escape", "Down" ...).
 	void Key(const char* keysym);
+	// Gives a spare key the symbol, as a keyboard layout with that key would.
+	void AddKey(const char* keysym);
 	// Asks the window to close as a window manager does (WM_DELETE_WINDOW).
 	void Delete(Window window);
 	void Sync();
