@@ -97,6 +97,11 @@ void WindowMirror::SetProperties(const InterfaceHost::WindowInfo& info)
 	XSetClassHint(display, fWindow, &classHint);
 	long pid = long(getpid());
 	fX.SetCardinals(fWindow, "_NET_WM_PID", XA_CARDINAL, &pid, 1);
+	char host[256] = {};
+	if (gethostname(host, sizeof(host) - 1) == 0) {
+		XChangeProperty(display, fWindow, fX.atom("WM_CLIENT_MACHINE"), XA_STRING, 8, PropModeReplace,
+		                reinterpret_cast<unsigned char*>(host), int(std::strlen(host)));
+	}
 	SetTitle(info.title);
 
 	if (fKind == MirrorKind::TrayIcon) {
@@ -104,6 +109,14 @@ void WindowMirror::SetProperties(const InterfaceHost::WindowInfo& info)
 		fX.SetCardinals(fWindow, "_XEMBED_INFO", fX.atom("_XEMBED_INFO"), embedInfo, 2);
 		return;
 	}
+
+	// Windows take the keyboard when the window manager gives it (the Deskbar never asks).
+	XWMHints* wmHints = XAllocWMHints();
+	wmHints->flags = InputHint | StateHint;
+	wmHints->input = fKind == MirrorKind::Window && (info.flags & B_AVOID_FOCUS) == 0;
+	wmHints->initial_state = NormalState;
+	XSetWMHints(display, fWindow, wmHints);
+	XFree(wmHints);
 
 	XSizeHints* hints = XAllocSizeHints();
 	hints->flags = PPosition | USPosition | PSize;

@@ -259,12 +259,11 @@ TEST_F(DeskbarDisplayTest, AClickOutsideTheMenuChoosesNothing)
 	ASSERT_NE(OpenMenu(icon->x + 8, icon->y + 8).first, 0u);
 	fClient->Click(320, 120);
 	EXPECT_TRUE(fClient->AwaitPopUps(0).empty());
-	// The view handled the menu's end before it handles anything queued after it: were
-	// anything chosen, its window would be listed.
-	Command("click 1 primary");
-	Command("windows");
-	Command("items");
-	Await({"item", "1"});
+	// The tray's thread is through with that menu once it opens the next one; a choice would
+	// have been handled by then, and "Configure", say, would have shown a window.
+	Command("click 1 secondary none");
+	Await({"menu"});
+	EXPECT_FALSE(fClient->AwaitWindow("Newsperch Prefrences", 200ms));
 	EXPECT_EQ(CountLines({"window", "shown"}), 0u);
 }
 
