@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 
-.PHONY: all test test-plain test-sanitize fuzz run screenshots clean
+.PHONY: all test test-plain test-sanitize test-tsan fuzz run screenshots clean
 
 all: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -16,13 +16,21 @@ build-sanitize/build.ninja:
 	bash cmake/install-dependencies.sh
 	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNEWSPERCH_SANITIZE=ON $(CMAKE_FLAGS)
 
+# g++ with its shared ThreadSanitizer runtime: clang's static one cannot start a program add-on on
+# its own, and its shared one fails at start.
+build-tsan/build.ninja:
+	bash cmake/install-dependencies.sh
+	CC=gcc CXX=g++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEWSPERCH_TSAN=ON \
+		$(CMAKE_FLAGS)
+
 build-fuzz/build.ninja:
 	bash cmake/install-dependencies.sh
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DNEWSPERCH_FUZZ=ON $(CMAKE_FLAGS)
 
-# Every test in the ordinary build, the same tests under the sanitizers, then each fuzzer briefly.
-test: test-plain test-sanitize fuzz
+# Every test in the ordinary build, the same tests under the sanitizers and under ThreadSanitizer,
+# then each fuzzer briefly.
+test: test-plain test-sanitize test-tsan fuzz
 
 test-plain: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -31,6 +39,10 @@ test-plain: build/build.ninja
 test-sanitize: build-sanitize/build.ninja
 	cmake --build build-sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+test-tsan: build-tsan/build.ninja
+	cmake --build build-tsan -j $(JOBS)
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 fuzz: build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
@@ -48,4 +60,4 @@ screenshots: build/build.ninja
 		--gtest_filter='*TheIconDocks*'
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-tsan build-fuzz

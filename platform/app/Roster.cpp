@@ -32,6 +32,7 @@ struct Hooks {
 	std::mutex lock;
 	// Guarded by lock.
 	browser_launch_hook browser;
+	browser_refusal_hook refusal;
 	sounds_preferences_hook sounds;
 };
 
@@ -84,26 +85,40 @@ bool CarriesSignature(const std::string& file, const char* signature)
 	return strcasecmp(stored.c_str(), signature) == 0;
 }
 
+// Leading and trailing C0 controls and spaces are no part of a URL, as browsers parse one: a feed
+// with CR LF line ends leaves a carriage return at the end of every URL it names.
+std::string TrimUrl(const char* url)
+{
+	auto outside = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+	const char* end = url + std::strlen(url);
+	while (url < end && outside(*url))
+		url++;
+	while (end > url && outside(end[-1]))
+		end--;
+	return std::string(url, end);
+}
+
 // Only web pages go to the browser: the URL comes from a feed, and a browser also opens local
-// files, runs "javascript:" and reads a leading "-" as an option.
-bool IsWebUrl(const char* url)
+// files, runs "javascript:" and reads a leading "-" as an option. Why `url` is refused; null
+// when it is a web page.
+const char* RefusalOf(const std::string& url)
 {
 	size_t scheme = 0;
-	if (strncasecmp(url, "http://", 7) == 0)
+	if (strncasecmp(url.c_str(), "http://", 7) == 0)
 		scheme = 7;
-	else if (strncasecmp(url, "https://", 8) == 0)
+	else if (strncasecmp(url.c_str(), "https://", 8) == 0)
 		scheme = 8;
 	else
-		return false;
+		return "not an http or https address";
 	const char first = url[scheme];
 	if (first == '\0' || first == '/' || first == '?' || first == '#')
-		return false;
-	for (const char* p = url; *p != '\0'; p++) {
-		const unsigned char c = static_cast<unsigned char>(*p);
-		if (c <= 0x20 || c == 0x7f)
-			return false;
+		return "no host after the \"//\"";
+	for (const char c : url) {
+		const unsigned char byte = static_cast<unsigned char>(c);
+		if (byte <= 0x20 || byte == 0x7f)
+			return "a blank or a control character inside";
 	}
-	return true;
+	return nullptr;
 }
 
 // Starts `program` with the one argument, without a shell, in a session of its own so that the
@@ -154,22 +169,46 @@ status_t SpawnDetached(const char* program, const char* argument, team_id* team)
 	return B_OK;
 }
 
+void ReportRefusal(const char* url, const char* reason)
+{
+	browser_refusal_hook hook;
+	{
+		std::lock_guard<std::mutex> guard(TheHooks().lock);
+		hook = TheHooks().refusal;
+	}
+	if (hook)
+		hook(url, reason);
+}
+
 status_t LaunchBrowser(const BMessage* message, team_id* team)
 {
-	const char* url = nullptr;
-	if (message == nullptr || message->FindString("be:url", &url) != B_OK || url == nullptr || !IsWebUrl(url))
+	const char* field = nullptr;
+	if (message == nullptr || message->FindString("be:url", &field) != B_OK || field == nullptr) {
+		ReportRefusal(nullptr, "no \"be:url\" in the message");
 		return B_BAD_VALUE;
+	}
+	const std::string url = TrimUrl(field);
+	if (const char* reason = RefusalOf(url)) {
+		ReportRefusal(url.c_str(), reason);
+		return B_BAD_VALUE;
+	}
 	browser_launch_hook hook;
 	{
 		std::lock_guard<std::mutex> guard(TheHooks().lock);
 		hook = TheHooks().browser;
 	}
-	if (hook)
-		return hook(url, message);
+	if (hook) {
+		if (url == field)
+			return hook(url.c_str(), message);
+		// The hook stands for the browser, and sees the message as the browser would read it.
+		BMessage trimmed(*message);
+		trimmed.ReplaceString("be:url", url.c_str());
+		return hook(url.c_str(), &trimmed);
+	}
 	const char* browser = std::getenv("BROWSER");
 	if (browser == nullptr || browser[0] == '\0')
 		browser = "xdg-open";
-	return SpawnDetached(browser, url, team);
+	return SpawnDetached(browser, url.c_str(), team);
 }
 
 } // namespace
@@ -210,6 +249,12 @@ browser_launch_hook set_browser_launch_hook(browser_launch_hook hook)
 {
 	std::lock_guard<std::mutex> guard(TheHooks().lock);
 	return std::exchange(TheHooks().browser, std::move(hook));
+}
+
+browser_refusal_hook set_browser_refusal_hook(browser_refusal_hook hook)
+{
+	std::lock_guard<std::mutex> guard(TheHooks().lock);
+	return std::exchange(TheHooks().refusal, std::move(hook));
 }
 
 sounds_preferences_hook set_sounds_preferences_hook(sounds_preferences_hook hook)

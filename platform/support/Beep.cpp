@@ -4,12 +4,15 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -27,40 +30,121 @@ bool EventListPath(std::string* path)
 	return true;
 }
 
-std::vector<std::string> ReadEventList()
+// The one place that knows the registered events and the sink. The list file is read once and
+// then only from where the last reading stopped, since lines are only ever appended to it; the
+// file is read and written with the lock released, so that a long list or a slow disk holds up
+// no one who only plays a sound.
+struct BeepRegistry {
+	std::mutex lock;
+	// Guarded by lock.
+	beep_sink sink;
+	// The file that `listed` comes from (empty without a settings folder), how much of it has
+	// been read, its names in their order, and the names this process has appended to it.
+	std::string listPath;
+	off_t listedUpTo = 0;
+	std::vector<std::string> listed;
+	std::unordered_set<std::string> listedNames;
+	std::unordered_set<std::string> appended;
+	// The names this process registered, in their order.
+	std::vector<std::string> own;
+	std::unordered_set<std::string> ownNames;
+};
+
+BeepRegistry& Registry()
 {
-	std::vector<std::string> events;
-	std::string path;
-	if (!EventListPath(&path))
-		return events;
-	int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-	if (fd < 0)
-		return events;
-	FILE* file = fdopen(fd, "r");
-	if (file == nullptr) {
-		close(fd);
-		return events;
-	}
-	char line[1024];
-	while (std::fgets(line, sizeof(line), file) != nullptr) {
-		line[std::strcspn(line, "\r\n")] = '\0';
-		if (line[0] != '\0' && std::find(events.begin(), events.end(), line) == events.end())
-			events.emplace_back(line);
-	}
-	std::fclose(file);
-	return events;
+	static BeepRegistry* registry = new BeepRegistry; // never destroyed: beeps may come late
+	return *registry;
 }
 
-// Adds `name` to the list unless it is there. Without a settings folder the event stays known to
-// this process alone: the platform makes no folder for it.
-void AddToEventList(const std::string& name)
+// What this process knows of the list's file goes; its own names stay.
+void ForgetList(BeepRegistry& registry)
 {
-	std::vector<std::string> listed = ReadEventList();
-	if (std::find(listed.begin(), listed.end(), name) != listed.end())
+	registry.listedUpTo = 0;
+	registry.listed.clear();
+	registry.listedNames.clear();
+	registry.appended.clear();
+}
+
+// Starts over when the settings folder has changed (a test that points it elsewhere); the file of
+// another folder says nothing about this one.
+void UseList(BeepRegistry& registry, const std::string& path)
+{
+	if (registry.listPath == path)
 		return;
+	registry.listPath = path;
+	ForgetList(registry);
+}
+
+// The whole lines of the file at `path` from byte `from` on, and where they end. A file shorter
+// than `from` was replaced: it is read from its start, and *from says so.
+std::string ReadListTail(const std::string& path, off_t* from)
+{
+	int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0)
+		return "";
+	struct stat info;
+	std::string text;
+	if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+		if (info.st_size < *from)
+			*from = 0;
+		off_t at = *from;
+		char buffer[8192];
+		for (;;) {
+			ssize_t got = pread(fd, buffer, sizeof(buffer), at);
+			if (got < 0 && errno == EINTR)
+				continue;
+			if (got <= 0)
+				break;
+			text.append(buffer, size_t(got));
+			at += got;
+		}
+	}
+	close(fd);
+	// A line still being written by another process is read next time, whole.
+	size_t end = text.rfind('\n');
+	text.resize(end == std::string::npos ? 0 : end + 1);
+	return text;
+}
+
+// Takes in what other processes (and this one) appended to the list since the last look.
+void RefreshList(BeepRegistry& registry)
+{
 	std::string path;
 	if (!EventListPath(&path))
+		path.clear();
+	off_t from = 0;
+	{
+		std::lock_guard<std::mutex> guard(registry.lock);
+		UseList(registry, path);
+		from = registry.listedUpTo;
+	}
+	if (path.empty())
 		return;
+	off_t readFrom = from;
+	std::string text = ReadListTail(path, &readFrom);
+	std::lock_guard<std::mutex> guard(registry.lock);
+	// Another thread that read the same tail meanwhile has taken it in already.
+	if (registry.listPath != path || registry.listedUpTo != from)
+		return;
+	if (readFrom != from)
+		ForgetList(registry);
+	size_t start = 0;
+	while (start < text.size()) {
+		size_t end = text.find('\n', start);
+		std::string line = text.substr(start, end - start);
+		start = end + 1;
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		if (is_valid_beep_event_name(line.c_str()) && registry.listedNames.insert(line).second)
+			registry.listed.push_back(line);
+	}
+	registry.listedUpTo = readFrom + off_t(text.size());
+}
+
+// Without a settings folder the event stays known to this process alone: the platform makes no
+// folder for it.
+void AppendToList(const std::string& path, const std::string& name)
+{
 	int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if (fd < 0)
 		return;
@@ -72,31 +156,33 @@ void AddToEventList(const std::string& name)
 	close(fd);
 }
 
-// The one place that knows the registered events and the sink.
-struct BeepRegistry {
-	std::mutex lock;
-	std::vector<std::string> events;
-	beep_sink sink;
-};
-
-BeepRegistry& Registry()
-{
-	static BeepRegistry* registry = new BeepRegistry; // never destroyed: beeps may come late
-	return *registry;
-}
-
 } // namespace
+
+bool is_valid_beep_event_name(const char* name)
+{
+	// A name is one line of the event list.
+	return name != nullptr && name[0] != '\0' && std::strlen(name) <= B_BEEP_EVENT_NAME_LENGTH &&
+	       std::strpbrk(name, "\r\n") == nullptr;
+}
 
 status_t add_system_beep_event(const char* name, uint32 /*flags*/)
 {
-	// A name is one line of the event list.
-	if (name == nullptr || name[0] == '\0' || std::strpbrk(name, "\r\n") != nullptr)
+	if (!is_valid_beep_event_name(name))
 		return B_BAD_VALUE;
 	BeepRegistry& registry = Registry();
-	std::lock_guard<std::mutex> guard(registry.lock);
-	if (std::find(registry.events.begin(), registry.events.end(), name) == registry.events.end())
-		registry.events.emplace_back(name);
-	AddToEventList(name);
+	RefreshList(registry);
+	std::string path;
+	{
+		std::lock_guard<std::mutex> guard(registry.lock);
+		if (registry.ownNames.insert(name).second)
+			registry.own.emplace_back(name);
+		// Whoever marks the name first appends it, once.
+		if (!registry.listPath.empty() && registry.listedNames.count(name) == 0 &&
+		    registry.appended.insert(name).second)
+			path = registry.listPath;
+	}
+	if (!path.empty())
+		AppendToList(path, name);
 	return B_OK;
 }
 
@@ -125,12 +211,20 @@ beep_sink set_system_beep_sink(beep_sink sink)
 
 std::vector<std::string> system_beep_events()
 {
-	std::vector<std::string> events = ReadEventList();
 	BeepRegistry& registry = Registry();
+	RefreshList(registry);
 	std::lock_guard<std::mutex> guard(registry.lock);
-	for (const std::string& event : registry.events) {
-		if (std::find(events.begin(), events.end(), event) == events.end())
+	std::vector<std::string> events = registry.listed;
+	for (const std::string& event : registry.own) {
+		if (registry.listedNames.count(event) == 0)
 			events.push_back(event);
 	}
 	return events;
+}
+
+std::vector<std::string> own_system_beep_events()
+{
+	BeepRegistry& registry = Registry();
+	std::lock_guard<std::mutex> guard(registry.lock);
+	return registry.own;
 }

@@ -158,7 +158,7 @@ public:
 		std::string folder = BPrivate::deskbar_runtime_folder();
 		std::string socketPath = BPrivate::deskbar_socket_path();
 		status_t status = fServer.Start(folder, socketPath, [this](const BMessage& request, BMessage* reply) {
-			fTray->HandleRequest(request, reply);
+			fTray->HandleRequest(request, reply, [this] { return fServer.Stopping(); });
 		});
 		if (status != B_OK) {
 			std::fprintf(stderr, "deskbar: cannot serve at %s: %s\n", socketPath.c_str(),
@@ -233,6 +233,13 @@ private:
 				return status_t(B_OK);
 			});
 		}
+		// A page that does not open must not just vanish: the person who chose it learns why.
+		set_browser_refusal_hook([this](const char* url, const char* reason) {
+			std::string text =
+			        "not opened: " + (url != nullptr ? Quote(url) : std::string("no URL")) + ": " + reason;
+			std::fprintf(stderr, "deskbar: %s\n", text.c_str());
+			fLog->Print(EventLine("error").Quoted(text).Text());
+		});
 		InterfaceHost::SetMenuTracker([this](const InterfaceHost::MenuDescription& menu) {
 			for (auto& frontEnd : fFrontEnds)
 				frontEnd->MenuOpened(menu);

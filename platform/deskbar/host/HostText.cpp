@@ -147,6 +147,7 @@ std::string StatusName(status_t status)
 	        {B_NAME_NOT_FOUND, "B_NAME_NOT_FOUND"},
 	        {B_NAME_IN_USE, "B_NAME_IN_USE"},
 	        {B_TIMED_OUT, "B_TIMED_OUT"},
+	        {B_CANCELED, "B_CANCELED"},
 	        {B_BAD_DATA, "B_BAD_DATA"},
 	        {B_NOT_ALLOWED, "B_NOT_ALLOWED"},
 	        {B_NOT_AN_EXECUTABLE, "B_NOT_AN_EXECUTABLE"},

@@ -1,6 +1,7 @@
 #include "Tray.h"
 
 #include <Beep.h>
+#include <BeepSink.h>
 #include <Bitmap.h>
 #include <Message.h>
 #include <Node.h>
@@ -79,6 +80,26 @@ std::string IconState(const BBitmap& icon, const InterfaceHost::Pixels& pixels, 
 	if (!any || normal == inverted)
 		return "";
 	return normal ? "normal" : "inverted";
+}
+
+// Why the sound events of an add request may not be registered; empty when they may.
+std::string CheckBeepEvents(const BMessage& request)
+{
+	type_code type = 0;
+	int32 count = 0;
+	if (request.GetInfo(kDeskbarBeepEventField, &type, &count) != B_OK)
+		return "";
+	if (type != B_STRING_TYPE)
+		return "sound events that are no texts";
+	if (count > kDeskbarMaxBeepEvents)
+		return std::to_string(count) + " sound events, more than the " +
+		       std::to_string(kDeskbarMaxBeepEvents) + " one item may bring";
+	const char* event = nullptr;
+	for (int32 i = 0; request.FindString(kDeskbarBeepEventField, i, &event) == B_OK; i++) {
+		if (!is_valid_beep_event_name(event))
+			return "a sound event name that is empty, too long or more than one line";
+	}
+	return "";
 }
 
 } // namespace
@@ -183,7 +204,7 @@ void Tray::Stop(bigtime_t timeout)
 		looper->Quit();
 }
 
-void Tray::HandleRequest(const BMessage& request, BMessage* reply)
+void Tray::HandleRequest(const BMessage& request, BMessage* reply, const std::function<bool()>& stopping)
 {
 	*reply = BMessage(kDeskbarReply);
 	Target target;
@@ -199,9 +220,23 @@ void Tray::HandleRequest(const BMessage& request, BMessage* reply)
 		const char* path = nullptr;
 		if (request.FindString(kDeskbarPathField, &path) != B_OK)
 			break;
+		// All or nothing: a request that asks too much registers none of its events.
+		std::string refusal = CheckBeepEvents(request);
+		if (!refusal.empty()) {
+			status = B_NOT_ALLOWED;
+			fLog.Print(EventLine("refused").Quoted(path).Word(StatusName(status)).Quoted(refusal).Text());
+			break;
+		}
 		const char* event = nullptr;
-		for (int32 i = 0; request.FindString(kDeskbarBeepEventField, i, &event) == B_OK; i++)
+		for (int32 i = 0; request.FindString(kDeskbarBeepEventField, i, &event) == B_OK; i++) {
+			if (stopping && stopping()) {
+				status = B_CANCELED;
+				break;
+			}
 			add_system_beep_event(event, 0);
+		}
+		if (status == B_CANCELED)
+			break;
 		int32 id = -1;
 		status = AddItem(path, &id);
 		if (status == B_OK)

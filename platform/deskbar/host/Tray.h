@@ -54,8 +54,10 @@ public:
 	void Stop(bigtime_t timeout);
 	InterfaceHost::window_id WindowId() const { return fWindowId; }
 
-	// Answers one request of BDeskbar (DeskbarProtocol.h). Any thread but the window's.
-	void HandleRequest(const BMessage& request, BMessage* reply);
+	// Answers one request of BDeskbar (DeskbarProtocol.h). Any thread but the window's. A
+	// request still in hand when `stopping` (when given) turns true ends early with B_CANCELED.
+	void HandleRequest(const BMessage& request, BMessage* reply,
+	                   const std::function<bool()>& stopping = nullptr);
 
 	status_t AddItem(const std::string& path, int32* id);
 	status_t RemoveItem(const Target& target);

@@ -140,7 +140,6 @@ TEST(Roster, RefusesEverythingButWebPages)
 	        "http://",
 	        "https://",
 	        "http:///etc/passwd",
-	        " http://a.example/",
 	        "http://a.example/with blank",
 	        "http://a.example/\ttab",
 	        "http://a.example/\nnewline",
