@@ -9,7 +9,6 @@
 // alone, with a message on standard error; the host goes on with the others.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
@@ -33,7 +32,8 @@ class XConnection;
 
 class DisplayFrontEnd : public FrontEnd {
 public:
-	// `displayName` null: $DISPLAY.
+	// `displayName` null: $DISPLAY. Start opens it on the front end's thread and fails, with the
+	// reason on standard error, when it cannot; Start and Stop run on the session's thread.
 	explicit DisplayFrontEnd(HostServices& services, const char* displayName = nullptr);
 	~DisplayFrontEnd() override;
 	DisplayFrontEnd(const DisplayFrontEnd&) = delete;
