@@ -2,8 +2,9 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all test test-plain test-sanitize test-tsan fuzz run screenshots clean
+.PHONY: all test test-plain test-sanitize test-tsan fuzz run screenshots install uninstall package clean
 
 all: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -58,6 +59,18 @@ screenshots: build/build.ninja
 	cmake --build build -j $(JOBS) --target x11_deskbar_test
 	NEWSPERCH_SCREENSHOTS=$(CURDIR)/docs/screenshots build/tests/platform/deskbar/x11/x11_deskbar_test \
 		--gtest_filter='*TheIconDocks*'
+
+# For you alone: the programs, man pages, icons and menu entry below $(PREFIX), the Deskbar's
+# autostart entry in your autostart folder; `make uninstall` removes them again.
+install: all
+	sh cmake/install-user.sh build "$(PREFIX)"
+
+uninstall:
+	sh cmake/uninstall-user.sh "$(PREFIX)"
+
+# The Debian package, in build/.
+package: all
+	cd build && cpack -G DEB
 
 clean:
 	rm -rf build build-sanitize build-tsan build-fuzz

@@ -4,8 +4,13 @@
 # build folder, and by CI.
 set -euo pipefail
 
-packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-	libx11-dev libxext-dev libxtst-dev libfreetype-dev xvfb fonts-dejavu-core fonts-dejavu-extra)
+packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+# Installing and packaging: entries checked, the package's dependencies found (dpkg-shlibdeps,
+# and file, with which CPack picks the programs out), the package checked.
+packages+=(desktop-file-utils dpkg-dev file lintian)
+# The X display front end and its tests: Xlib with XShm, XTest, FreeType and the DejaVu faces,
+# and Xvfb servers of the tests' own.
+packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev xvfb fonts-dejavu-core fonts-dejavu-extra)
 missing=()
 for p in "${packages[@]}"; do
 	dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

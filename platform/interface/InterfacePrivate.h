@@ -45,10 +45,9 @@ void NotifyWindowListeners(InterfaceHost::window_id id, InterfaceHost::WindowEve
 // True with a choice made by the installed tracker; false when none is installed.
 bool TrackMenu(const InterfaceHost::MenuDescription& menu, InterfaceHost::MenuChoice* choice);
 
-// Point and rectangle fields of messages, stored as B_POINT_TYPE and B_RECT_TYPE data.
-status_t AddPoint(BMessage* message, const char* name, BPoint point);
-status_t FindPoint(const BMessage* message, const char* name, BPoint* point);
-status_t AddRect(BMessage* message, const char* name, BRect rect);
-status_t FindRect(const BMessage* message, const char* name, BRect* rect);
+// A message field of `count` floats stored as data of `type`, as points and rectangles are.
+// FindFloats gives B_BAD_DATA for data of another size.
+status_t AddFloats(BMessage* message, const char* name, type_code type, const float* values, size_t count);
+status_t FindFloats(const BMessage* message, const char* name, type_code type, float* values, size_t count);
 
 } // namespace BPrivate

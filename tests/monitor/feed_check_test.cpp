@@ -10,7 +10,7 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <NetEndpoint.h>
-#include <NetTesting.h>
+#include <NetHost.h>
 #include <OS.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The preferences window as a person meets it: what it shows, what typing into it and its two
 // buttons do, and what its close box does, with a recording stand-in for the replicant.
+#include "MessageCodes.h"
 #include "QRWWindow.h"
 #include "replicant_harness.h"
 
@@ -37,7 +38,7 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what != 'mRLS')
+		if (message->what != RELOAD_POLL_INTERVAL)
 			return;
 		std::lock_guard<std::mutex> guard(fLock);
 		fReloads++;

@@ -13,8 +13,7 @@
 #include <Message.h>
 #include <OS.h>
 #include <RosterHost.h>
-
-#include <BeepSink.h>
+#include <SoundHost.h>
 
 #include <gtest/gtest.h>
 
@@ -196,12 +195,12 @@ class BeepRecorder {
 public:
 	BeepRecorder()
 	{
-		fPrevious = set_system_beep_sink([this](const char* name) {
+		fToken = SoundHost::Sinks().Install([this](const char* name) {
 			std::lock_guard<std::mutex> guard(fLock);
 			fPlayed.emplace_back(name);
 		});
 	}
-	~BeepRecorder() { set_system_beep_sink(fPrevious); }
+	~BeepRecorder() { SoundHost::Sinks().Remove(fToken); }
 	BeepRecorder(const BeepRecorder&) = delete;
 	BeepRecorder& operator=(const BeepRecorder&) = delete;
 
@@ -212,7 +211,7 @@ public:
 	}
 
 private:
-	beep_sink fPrevious;
+	int32 fToken = 0;
 	std::mutex fLock;
 	std::vector<std::string> fPlayed;
 };
@@ -227,13 +226,13 @@ public:
 
 	BrowserRecorder()
 	{
-		fPrevious = set_browser_launch_hook([this](const char* url, const BMessage* message) {
+		fToken = RosterHost::BrowserLaunches().Install([this](const char* url, const BMessage* message) {
 			std::lock_guard<std::mutex> guard(fLock);
 			fLaunches.push_back({url, message != nullptr ? *message : BMessage()});
 			return B_OK;
 		});
 	}
-	~BrowserRecorder() { set_browser_launch_hook(fPrevious); }
+	~BrowserRecorder() { RosterHost::BrowserLaunches().Remove(fToken); }
 	BrowserRecorder(const BrowserRecorder&) = delete;
 	BrowserRecorder& operator=(const BrowserRecorder&) = delete;
 
@@ -244,7 +243,7 @@ public:
 	}
 
 private:
-	browser_launch_hook fPrevious;
+	int32 fToken = 0;
 	std::mutex fLock;
 	std::vector<Launch> fLaunches;
 };
@@ -254,13 +253,13 @@ class SoundsPreferencesRecorder {
 public:
 	SoundsPreferencesRecorder()
 	{
-		fPrevious = set_sounds_preferences_hook([this](const BMessage* message) {
+		fToken = RosterHost::SoundsPreferences().Install([this](const BMessage* message) {
 			std::lock_guard<std::mutex> guard(fLock);
 			fMessages.push_back(message != nullptr);
 			return B_OK;
 		});
 	}
-	~SoundsPreferencesRecorder() { set_sounds_preferences_hook(fPrevious); }
+	~SoundsPreferencesRecorder() { RosterHost::SoundsPreferences().Remove(fToken); }
 	SoundsPreferencesRecorder(const SoundsPreferencesRecorder&) = delete;
 	SoundsPreferencesRecorder& operator=(const SoundsPreferencesRecorder&) = delete;
 
@@ -272,7 +271,7 @@ public:
 	}
 
 private:
-	sounds_preferences_hook fPrevious;
+	int32 fToken = 0;
 	std::mutex fLock;
 	std::vector<bool> fMessages;
 };
@@ -283,7 +282,7 @@ class MenuRecorder {
 public:
 	MenuRecorder()
 	{
-		InterfaceHost::SetMenuTracker([this](const InterfaceHost::MenuDescription& menu) {
+		fToken = InterfaceHost::MenuTrackers().Install([this](const InterfaceHost::MenuDescription& menu) {
 			std::lock_guard<std::mutex> guard(fLock);
 			fShown.push_back(menu);
 			if (fChoices.empty())
@@ -293,7 +292,7 @@ public:
 			return choice;
 		});
 	}
-	~MenuRecorder() { InterfaceHost::SetMenuTracker(nullptr); }
+	~MenuRecorder() { InterfaceHost::MenuTrackers().Remove(fToken); }
 	MenuRecorder(const MenuRecorder&) = delete;
 	MenuRecorder& operator=(const MenuRecorder&) = delete;
 
@@ -310,6 +309,7 @@ public:
 	}
 
 private:
+	int32 fToken = 0;
 	std::mutex fLock;
 	std::deque<InterfaceHost::MenuChoice> fChoices;
 	std::vector<InterfaceHost::MenuDescription> fShown;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DeskbarView.h"
+#include "MessageCodes.h"
 #include "SiteConstants.h"
 #include "replicant_harness.h"
 
@@ -11,7 +12,7 @@
 #include <InterfaceHost.h>
 #include <Message.h>
 #include <Messenger.h>
-#include <NetTesting.h>
+#include <NetHost.h>
 #include <View.h>
 #include <Window.h>
 
@@ -98,7 +99,7 @@ public:
 
 	void Notify(const char* name, const char* url)
 	{
-		BMessage notification('mQRW');
+		BMessage notification(FEED_ITEM_NOTIFICATION);
 		if (name != nullptr)
 			notification.AddString("name", name);
 		if (url != nullptr)

@@ -1,12 +1,11 @@
 #include "HostSession.h"
 
 #include <AppDefs.h>
-#include <Beep.h>
-#include <BeepSink.h>
 #include <InterfaceHost.h>
 #include <Message.h>
 #include <Roster.h>
 #include <RosterHost.h>
+#include <SoundHost.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "DeskbarServer.h"
@@ -25,6 +25,7 @@
 #include "FrontEndFactory.h"
 #include "HostText.h"
 #include "OutputCapture.h"
+#include "RememberedItems.h"
 #include "TextFrontEnd.h"
 #include "Tray.h"
 #include "WindowWatcher.h"
@@ -44,47 +45,6 @@ void OnStopSignal(int)
 	// A full pipe means a stop is pending already.
 	ssize_t ignored = write(sSignalPipe[1], &byte, 1);
 	(void)ignored;
-}
-
-std::string FourCC(uint32 code)
-{
-	std::string text;
-	for (int shift = 24; shift >= 0; shift -= 8) {
-		char c = char((code >> shift) & 0xff);
-		text += c >= 0x20 && c < 0x7f ? c : '.';
-	}
-	return text;
-}
-
-// The message's fields as `"name"=value` words: strings quoted, numbers and truth values as they
-// are, every other type by its type code.
-std::string DescribeFields(const BMessage& message)
-{
-	std::string out;
-	const char* name = nullptr;
-	type_code type = 0;
-	int32 count = 0;
-	for (int32 i = 0; message.GetInfo(B_ANY_TYPE, i, &name, &type, &count) == B_OK; i++) {
-		for (int32 index = 0; index < count; index++) {
-			std::string value;
-			const char* string = nullptr;
-			int32 number = 0;
-			int64 wide = 0;
-			bool truth = false;
-			if (type == B_STRING_TYPE && message.FindString(name, index, &string) == B_OK)
-				value = Quote(string);
-			else if (type == B_INT32_TYPE && message.FindInt32(name, index, &number) == B_OK)
-				value = std::to_string(number);
-			else if (type == B_INT64_TYPE && message.FindInt64(name, index, &wide) == B_OK)
-				value = std::to_string(wide);
-			else if (type == B_BOOL_TYPE && message.FindBool(name, index, &truth) == B_OK)
-				value = truth ? "true" : "false";
-			else
-				value = "'" + FourCC(type) + "'";
-			out += " " + Quote(name) + "=" + value;
-		}
-	}
-	return out;
 }
 
 class Session {
@@ -136,6 +96,8 @@ public:
 		InstallHooks();
 
 		fTray = std::make_unique<Tray>(*fLog);
+		fRemembered = std::make_unique<RememberedItems>(RememberedItems::DefaultPath());
+		fTray->SetChangeListener([this] { fRemembered->Remember(*fTray); });
 		fTray->SetItemListener([this](const TrayItem& item, bool added) {
 			for (auto& frontEnd : fFrontEnds) {
 				if (added)
@@ -167,6 +129,9 @@ public:
 			return 1;
 		}
 		fLog->Print(EventLine("ready").Quoted(socketPath).Text());
+		// Only the one host that serves the session brings the items back; their "added" lines
+		// follow the ready line.
+		fRemembered->Restore(*fTray);
 
 		WaitForStop();
 		Shutdown();
@@ -215,37 +180,59 @@ private:
 
 	void InstallHooks()
 	{
-		set_system_beep_sink([this](const char* event) {
+		fSoundSink = SoundHost::Sinks().Install([this](const char* event) {
 			for (auto& frontEnd : fFrontEnds)
 				frontEnd->SoundPlayed(event);
 		});
-		set_sounds_preferences_hook([this](const BMessage*) {
+		fSoundsPreferences = RosterHost::SoundsPreferences().Install([this](const BMessage*) {
 			for (auto& frontEnd : fFrontEnds)
 				frontEnd->SoundsPreferencesOpened();
 			return status_t(B_OK);
 		});
 		if (fOptions.recordLaunches) {
-			set_browser_launch_hook([this](const char*, const BMessage* message) {
-				std::string line = EventLine("launch").Quoted(B_WEB_BROWSER_SIGNATURE).Text();
-				if (message != nullptr)
-					line += " " + Quote(FourCC(message->what)) + DescribeFields(*message);
-				fLog->Print(line);
-				return status_t(B_OK);
-			});
+			fBrowserLaunch = RosterHost::BrowserLaunches().Install(
+			        [this](const char*, const BMessage* message) { return RecordLaunch(message); });
 		}
 		// A page that does not open must not just vanish: the person who chose it learns why.
-		set_browser_refusal_hook([this](const char* url, const char* reason) {
-			std::string text =
-			        "not opened: " + (url != nullptr ? Quote(url) : std::string("no URL")) + ": " + reason;
-			std::fprintf(stderr, "deskbar: %s\n", text.c_str());
-			fLog->Print(EventLine("error").Quoted(text).Text());
-		});
-		InterfaceHost::SetMenuTracker([this](const InterfaceHost::MenuDescription& menu) {
-			for (auto& frontEnd : fFrontEnds)
-				frontEnd->MenuOpened(menu);
-			FrontEnd* owner = FrontEndOf(menu.origin);
-			return owner != nullptr ? owner->AnswerMenu(menu) : InterfaceHost::MenuChoice();
-		});
+		fBrowserRefusal = RosterHost::BrowserRefusals().Install(
+		        [this](const char* url, const char* reason) { ReportRefusal(url, reason); });
+		fMenuTracker = InterfaceHost::MenuTrackers().Install(
+		        [this](const InterfaceHost::MenuDescription& menu) { return ChooseFromMenu(menu); });
+	}
+
+	status_t RecordLaunch(const BMessage* message)
+	{
+		std::string line = EventLine("launch").Quoted(B_WEB_BROWSER_SIGNATURE).Text();
+		if (message != nullptr)
+			line += " " + Quote(FourCC(message->what)) + DescribeFields(*message);
+		fLog->Print(line);
+		return B_OK;
+	}
+
+	void ReportRefusal(const char* url, const char* reason)
+	{
+		std::string text =
+		        "not opened: " + (url != nullptr ? Quote(url) : std::string("no URL")) + ": " + reason;
+		std::fprintf(stderr, "deskbar: %s\n", text.c_str());
+		fLog->Print(EventLine("error").Quoted(text).Text());
+	}
+
+	InterfaceHost::MenuChoice ChooseFromMenu(const InterfaceHost::MenuDescription& menu)
+	{
+		for (auto& frontEnd : fFrontEnds)
+			frontEnd->MenuOpened(menu);
+		FrontEnd* owner = FrontEndOf(menu.origin);
+		return owner != nullptr ? owner->AnswerMenu(menu) : InterfaceHost::MenuChoice();
+	}
+
+	// Each removal waits for the calls in flight, which may still reach the front ends and the log.
+	void RemoveHooks()
+	{
+		InterfaceHost::MenuTrackers().Remove(std::exchange(fMenuTracker, 0));
+		RosterHost::BrowserRefusals().Remove(std::exchange(fBrowserRefusal, 0));
+		RosterHost::BrowserLaunches().Remove(std::exchange(fBrowserLaunch, 0));
+		RosterHost::SoundsPreferences().Remove(std::exchange(fSoundsPreferences, 0));
+		SoundHost::Sinks().Remove(std::exchange(fSoundSink, 0));
 	}
 
 	void WaitForStop()
@@ -273,8 +260,7 @@ private:
 		fWatcher->WaitUntilClosed(closing, kWindowsCloseTimeout);
 		fTray->Stop(kTrayStopTimeout);
 		fWatcher.reset();
-		InterfaceHost::SetMenuTracker(nullptr);
-		set_system_beep_sink(nullptr);
+		RemoveHooks();
 		fCapture.Stop();
 	}
 
@@ -283,12 +269,19 @@ private:
 	OutputCapture fCapture;
 	std::unique_ptr<EventLog> fLog;
 	std::unique_ptr<Tray> fTray;
+	std::unique_ptr<RememberedItems> fRemembered;
 	std::unique_ptr<WindowWatcher> fWatcher;
 	TrayPresence fPresence;
 	std::unique_ptr<HostServices> fServices;
 	// Filled on the session's thread before the socket serves; only read afterwards.
 	std::vector<std::unique_ptr<FrontEnd>> fFrontEnds;
 	DeskbarServer fServer;
+	// The host's hooks into the platform, 0 when not installed.
+	int32 fSoundSink = 0;
+	int32 fSoundsPreferences = 0;
+	int32 fBrowserLaunch = 0;
+	int32 fBrowserRefusal = 0;
+	int32 fMenuTracker = 0;
 };
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "TextFrontEnd.h"
 
-#include <Beep.h>
-#include <BeepSink.h>
 #include <InterfaceDefs.h>
+#include <SoundHost.h>
 #include <View.h>
 
 #include <fcntl.h>
@@ -68,16 +67,6 @@ BPoint Center(BRect frame)
 	return BPoint(float(int32((frame.left + frame.right) / 2)), float(int32((frame.top + frame.bottom) / 2)));
 }
 
-size_t CountCharacters(const std::string& text)
-{
-	size_t count = 0;
-	for (unsigned char c : text) {
-		if ((c & 0xc0) != 0x80)
-			count++;
-	}
-	return count;
-}
-
 } // namespace
 
 TextFrontEnd::TextFrontEnd(HostServices& services, int input) : fServices(services), fInput(input) {}
@@ -122,7 +111,7 @@ void TextFrontEnd::SoundPlayed(const std::string& event)
 void TextFrontEnd::SoundsPreferencesOpened()
 {
 	EventLine line("sounds");
-	for (const std::string& event : system_beep_events())
+	for (const std::string& event : SoundHost::Events())
 		line.Quoted(event);
 	fServices.log.Print(line.Text());
 }

@@ -1,11 +1,11 @@
 #include "Tray.h"
 
 #include <Beep.h>
-#include <BeepSink.h>
 #include <Bitmap.h>
 #include <Message.h>
 #include <Node.h>
 #include <NodeInfo.h>
+#include <SoundHost.h>
 #include <View.h>
 #include <Window.h>
 
@@ -96,7 +96,7 @@ std::string CheckBeepEvents(const BMessage& request)
 		       std::to_string(kDeskbarMaxBeepEvents) + " one item may bring";
 	const char* event = nullptr;
 	for (int32 i = 0; request.FindString(kDeskbarBeepEventField, i, &event) == B_OK; i++) {
-		if (!is_valid_beep_event_name(event))
+		if (!SoundHost::IsValidEventName(event))
 			return "a sound event name that is empty, too long or more than one line";
 	}
 	return "";
@@ -172,8 +172,7 @@ Tray::Tray(EventLog& log) : fLog(log) {}
 
 Tray::~Tray()
 {
-	if (fListener >= 0)
-		InterfaceHost::RemoveWindowListener(fListener);
+	InterfaceHost::WindowListeners().Remove(fListener);
 }
 
 status_t Tray::Start()
@@ -181,7 +180,7 @@ status_t Tray::Start()
 	TrayWindow* window = new TrayWindow(this);
 	fWindow = BMessenger(nullptr, window);
 	fWindowId = InterfaceHost::IdOf(window);
-	fListener = InterfaceHost::AddWindowListener(
+	fListener = InterfaceHost::WindowListeners().Install(
 	        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
 		        if (id == fWindowId && event == InterfaceHost::WindowEvent::PixelsChanged)
 			        WatchIcons();
@@ -192,10 +191,8 @@ status_t Tray::Start()
 
 void Tray::Stop(bigtime_t timeout)
 {
-	if (fListener >= 0) {
-		InterfaceHost::RemoveWindowListener(fListener);
-		fListener = -1;
-	}
+	InterfaceHost::WindowListeners().Remove(fListener);
+	fListener = 0;
 	if (fWindow.LockTargetWithTimeout(timeout) != B_OK)
 		return;
 	BLooper* looper = nullptr;
@@ -312,6 +309,8 @@ status_t Tray::AddItem(const std::string& path, int32* id)
 		                   .Text());
 		return B_BUSY;
 	}
+	if (fChangeListener)
+		fChangeListener();
 	return B_OK;
 }
 
@@ -331,8 +330,12 @@ status_t Tray::RemoveItem(const Target& target)
 		return B_BUSY;
 	// A view still waiting for the window goes with its entry; the window then finds nothing to
 	// attach. Once posted, the removal is as good as done for every later request.
-	std::lock_guard<std::mutex> guard(fLock);
-	fItems.erase(id);
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fItems.erase(id);
+	}
+	if (fChangeListener)
+		fChangeListener();
 	return B_OK;
 }
 

@@ -46,6 +46,9 @@ public:
 	// detached and destroyed; only the item's id and name are set then. Set it before Start.
 	typedef std::function<void(const TrayItem& item, bool added)> ItemListener;
 	void SetItemListener(ItemListener listener) { fItemListener = std::move(listener); }
+	// Called once an item has been added or removed on request, on the requesting thread and
+	// outside the tray's lock; Items() then shows the change. Set it before Start.
+	void SetChangeListener(std::function<void()> listener) { fChangeListener = std::move(listener); }
 
 	// Makes and shows the tray window, which pulses once a second.
 	status_t Start();
@@ -86,10 +89,11 @@ private:
 
 	EventLog& fLog;
 	ItemListener fItemListener;
+	std::function<void()> fChangeListener;
 	// Constant after Start.
 	BMessenger fWindow;
 	InterfaceHost::window_id fWindowId = -1;
-	int32 fListener = -1;
+	int32 fListener = 0;
 
 	mutable std::mutex fLock;
 	// Guarded by fLock.

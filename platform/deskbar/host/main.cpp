@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char kUsage[] =
         "usage: deskbar [--front-end=desktop|text|both] [--record-launches]\n"
+        "       deskbar --help | --version\n"
         "\n"
         "  --front-end=text     event lines on standard output, commands on standard input\n"
         "  --front-end=desktop  the tray in the desktop's panel (session bus) and the windows\n"
@@ -22,7 +23,8 @@ constexpr const char kUsage[] =
         "                       desktop or both with neither is an error (exit status 1).\n"
         "  --record-launches    print browser launches as \"launch\" lines instead of starting\n"
         "                       a browser\n"
-        "  --help               this text\n";
+        "  --help               this text\n"
+        "  --version            the version of this program\n";
 
 } // namespace
 
@@ -37,6 +39,9 @@ int main(int argc, char** argv)
 		           DeskbarHost::ParseFrontEndMode(argument.substr(12), &options.frontEnd)) {
 		} else if (argument == "--help") {
 			std::fputs(kUsage, stdout);
+			return 0;
+		} else if (argument == "--version") {
+			std::puts("deskbar (Newsperch) " NEWSPERCH_VERSION);
 			return 0;
 		} else {
 			std::fputs(kUsage, stderr);

@@ -230,7 +230,6 @@ TEST(PopUpMenu, GoAsksTheTrackerAndDeliversAfterReturning)
 
 TEST(PopUpMenu, GoWithoutATrackerReturnsNothingAtOnce)
 {
-	InterfaceHost::SetMenuTracker(nullptr);
 	std::set<std::string> gone;
 	std::unique_ptr<BPopUpMenu> menu(BuildMenu(&gone));
 	EXPECT_EQ(menu->Go(BPoint(0, 0), true, true, BRect(0, 0, 15, 15)), nullptr);

@@ -37,16 +37,17 @@ class RecordingBrowser {
 public:
 	explicit RecordingBrowser(status_t result = B_OK)
 	{
-		fPrevious = set_browser_launch_hook([this, result](const char* url, const BMessage* message) {
-			fLaunches.push_back({url, message->what});
-			return result;
-		});
+		fToken = RosterHost::BrowserLaunches().Install(
+		        [this, result](const char* url, const BMessage* message) {
+			        fLaunches.push_back({url, message->what});
+			        return result;
+		        });
 	}
-	~RecordingBrowser() { set_browser_launch_hook(fPrevious); }
+	~RecordingBrowser() { RosterHost::BrowserLaunches().Remove(fToken); }
 	const std::vector<Launch>& Launches() const { return fLaunches; }
 
 private:
-	browser_launch_hook fPrevious;
+	int32 fToken = 0;
 	std::vector<Launch> fLaunches;
 };
 
@@ -231,7 +232,7 @@ TEST(Roster, PresentsTheSoundsOnlyThroughTheHost)
 	EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE), B_LAUNCH_FAILED);
 	int calls = 0;
 	const BMessage* seen = nullptr;
-	sounds_preferences_hook previous = set_sounds_preferences_hook([&](const BMessage* message) {
+	const int32 token = RosterHost::SoundsPreferences().Install([&](const BMessage* message) {
 		calls++;
 		seen = message;
 		return status_t(B_OK);
@@ -241,7 +242,7 @@ TEST(Roster, PresentsTheSoundsOnlyThroughTheHost)
 	EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE, &first), B_OK);
 	EXPECT_EQ(calls, 2);
 	EXPECT_EQ(seen, &first);
-	set_sounds_preferences_hook(previous);
+	RosterHost::SoundsPreferences().Remove(token);
 	EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE), B_LAUNCH_FAILED);
 }
 

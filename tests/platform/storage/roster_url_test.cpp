@@ -22,33 +22,33 @@ struct Refusal {
 	std::string reason;
 };
 
-// Records every launch and every refusal while it lives, and then puts the earlier hooks back.
+// Records every launch and every refusal while it lives, in place of the hooks installed before.
 class LaunchRecorder {
 public:
 	LaunchRecorder()
 	{
-		fBrowser = set_browser_launch_hook([this](const char* url, const BMessage* message) {
+		fBrowser = RosterHost::BrowserLaunches().Install([this](const char* url, const BMessage* message) {
 			const char* field = "";
 			message->FindString("be:url", &field);
 			fLaunches.push_back({url, field});
 			return status_t(B_OK);
 		});
-		fRefusal = set_browser_refusal_hook([this](const char* url, const char* reason) {
+		fRefusal = RosterHost::BrowserRefusals().Install([this](const char* url, const char* reason) {
 			fRefusals.push_back({url != nullptr ? std::optional<std::string>(url) : std::nullopt, reason});
 		});
 	}
 	~LaunchRecorder()
 	{
-		set_browser_launch_hook(fBrowser);
-		set_browser_refusal_hook(fRefusal);
+		RosterHost::BrowserLaunches().Remove(fBrowser);
+		RosterHost::BrowserRefusals().Remove(fRefusal);
 	}
 
 	std::vector<Seen> fLaunches;
 	std::vector<Refusal> fRefusals;
 
 private:
-	browser_launch_hook fBrowser;
-	browser_refusal_hook fRefusal;
+	int32 fBrowser = 0;
+	int32 fRefusal = 0;
 };
 
 status_t Open(const std::string& url)

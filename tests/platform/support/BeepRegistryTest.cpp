@@ -1,7 +1,7 @@
 // The registry of sound events as other processes share it through the list file: names it
 // takes, lines that others append while it runs, and what an item brings to the Deskbar.
 #include <Beep.h>
-#include <BeepSink.h>
+#include <SoundHost.h>
 
 #include "TestFolders.h"
 
@@ -50,7 +50,7 @@ TEST_F(BeepRegistryTest, NamesAreOneLineOfBoundedLength)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name.substr(0, 40));
 		EXPECT_EQ(add_system_beep_event(c.name.c_str()), c.want);
-		EXPECT_EQ(Has(system_beep_events(), c.name), c.want == B_OK);
+		EXPECT_EQ(Has(SoundHost::Events(), c.name), c.want == B_OK);
 	}
 	EXPECT_EQ(EventList(),
 	          std::string(B_BEEP_EVENT_NAME_LENGTH, 'n') + "\nRegistry UTF-8 \xc3\xa9v\xc3\xa9nement\n");
@@ -63,7 +63,7 @@ TEST_F(BeepRegistryTest, WhatOthersAppendIsSeenAndNotListedAgain)
 {
 	ASSERT_EQ(add_system_beep_event("Registry mine"), B_OK);
 	Append("Registry theirs\nRegistry half");
-	std::vector<std::string> events = system_beep_events();
+	std::vector<std::string> events = SoundHost::Events();
 	EXPECT_TRUE(Has(events, "Registry theirs"));
 	EXPECT_FALSE(Has(events, "Registry half"));
 	EXPECT_FALSE(Has(events, "Registry"));
@@ -71,13 +71,13 @@ TEST_F(BeepRegistryTest, WhatOthersAppendIsSeenAndNotListedAgain)
 	Append(" written\n");
 	ASSERT_EQ(add_system_beep_event("Registry theirs"), B_OK);
 	ASSERT_EQ(add_system_beep_event("Registry mine"), B_OK);
-	events = system_beep_events();
+	events = SoundHost::Events();
 	EXPECT_TRUE(Has(events, "Registry half written"));
 	EXPECT_EQ(std::count(events.begin(), events.end(), "Registry theirs"), 1);
 	EXPECT_EQ(EventList(), "Registry mine\nRegistry theirs\nRegistry half written\n");
 
 	// An item brings only the events of its own program, each once.
-	std::vector<std::string> own = own_system_beep_events();
+	std::vector<std::string> own = SoundHost::OwnEvents();
 	EXPECT_EQ(std::count(own.begin(), own.end(), "Registry mine"), 1);
 	EXPECT_TRUE(Has(own, "Registry theirs"));
 	EXPECT_FALSE(Has(own, "Registry half written"));

@@ -1,5 +1,5 @@
 #include <Beep.h>
-#include <BeepSink.h>
+#include <SoundHost.h>
 
 #include "TestFolders.h"
 
@@ -25,9 +25,9 @@ protected:
 	{
 		ASSERT_FALSE(fFolder.Path().empty());
 		fSettings = fFolder.Path();
-		fPrevious = set_system_beep_sink([this](const char* name) { fHeard.emplace_back(name); });
+		fSink = SoundHost::Sinks().Install([this](const char* name) { fHeard.emplace_back(name); });
 	}
-	void TearDown() override { set_system_beep_sink(fPrevious); }
+	void TearDown() override { SoundHost::Sinks().Remove(fSink); }
 
 	std::string EventList() const
 	{
@@ -38,9 +38,7 @@ protected:
 	PrivateSettingsFolder fFolder{"beep-test"};
 	std::vector<std::string> fHeard;
 	std::filesystem::path fSettings;
-
-private:
-	beep_sink fPrevious;
+	int32 fSink = 0;
 };
 
 TEST_F(BeepTest, RegisteredEventsAreListedOnce)
@@ -51,7 +49,7 @@ TEST_F(BeepTest, RegisteredEventsAreListedOnce)
 	EXPECT_EQ(add_system_beep_event(nullptr), B_BAD_VALUE);
 	EXPECT_EQ(add_system_beep_event(""), B_BAD_VALUE);
 
-	std::vector<std::string> events = system_beep_events();
+	std::vector<std::string> events = SoundHost::Events();
 	auto one = std::find(events.begin(), events.end(), "BeepTest one");
 	auto two = std::find(events.begin(), events.end(), "BeepTest two");
 	ASSERT_NE(one, events.end());
@@ -71,7 +69,7 @@ TEST_F(BeepTest, RegisteredEventsAreListedForOtherProcesses)
 	EXPECT_EQ(EventList(), "BeepTest listed\n");
 
 	std::ofstream(fSettings / "system_beep_events", std::ios::app) << "Another Program\n";
-	std::vector<std::string> events = system_beep_events();
+	std::vector<std::string> events = SoundHost::Events();
 	EXPECT_NE(std::find(events.begin(), events.end(), "Another Program"), events.end());
 	EXPECT_EQ(std::count(events.begin(), events.end(), "BeepTest listed"), 1);
 
@@ -80,7 +78,7 @@ TEST_F(BeepTest, RegisteredEventsAreListedForOtherProcesses)
 	setenv("XDG_CONFIG_HOME", missing.c_str(), 1);
 	EXPECT_EQ(add_system_beep_event("BeepTest unlisted"), B_OK);
 	EXPECT_FALSE(std::filesystem::exists(missing));
-	events = system_beep_events();
+	events = SoundHost::Events();
 	EXPECT_NE(std::find(events.begin(), events.end(), "BeepTest unlisted"), events.end());
 }
 
@@ -92,21 +90,19 @@ TEST_F(BeepTest, PlayingReachesTheSinkAndSucceedsWithoutOne)
 	EXPECT_EQ(system_beep(nullptr), B_BAD_VALUE);
 	EXPECT_EQ(fHeard, (std::vector<std::string>{"BeepTest played", "BeepTest never registered"}));
 
-	beep_sink mine = set_system_beep_sink(nullptr);
-	EXPECT_TRUE(static_cast<bool>(mine));
+	SoundHost::Sinks().Remove(fSink);
 	EXPECT_EQ(system_beep("BeepTest played"), B_OK);
 	EXPECT_EQ(fHeard.size(), 2u);
-	set_system_beep_sink(mine);
 }
 
 TEST_F(BeepTest, ASinkMayCallBackIn)
 {
-	set_system_beep_sink([this](const char* name) {
+	SoundHost::SinkHook::Scoped reentrant(SoundHost::Sinks(), [this](const char* name) {
 		fHeard.emplace_back(name);
 		add_system_beep_event(name);
 	});
 	EXPECT_EQ(system_beep("BeepTest reentrant"), B_OK);
-	std::vector<std::string> events = system_beep_events();
+	std::vector<std::string> events = SoundHost::Events();
 	EXPECT_NE(std::find(events.begin(), events.end(), "BeepTest reentrant"), events.end());
 }
 

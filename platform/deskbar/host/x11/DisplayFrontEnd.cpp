@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "Tray.h"
 
@@ -70,16 +71,17 @@ status_t DisplayFrontEnd::Start()
 		fRunning = true;
 	}
 	// Listening from before the first look at the shown windows, so that none is missed.
-	fListener = InterfaceHost::AddWindowListener([this](window_id id, InterfaceHost::WindowEvent event) {
-		std::lock_guard<std::mutex> guard(fLock);
-		if (!fRunning)
-			return;
-		if (event == InterfaceHost::WindowEvent::PixelsChanged)
-			fChanged.insert(id);
-		else
-			fTasks.push_back([this, id, event] { WindowEvent(id, event); });
-		Wake();
-	});
+	fListener =
+	        InterfaceHost::WindowListeners().Install([this](window_id id, InterfaceHost::WindowEvent event) {
+		        std::lock_guard<std::mutex> guard(fLock);
+		        if (!fRunning)
+			        return;
+		        if (event == InterfaceHost::WindowEvent::PixelsChanged)
+			        fChanged.insert(id);
+		        else
+			        fTasks.push_back([this, id, event] { WindowEvent(id, event); });
+		        Wake();
+	        });
 	std::promise<std::string> opened;
 	std::future<std::string> result = opened.get_future();
 	fThread = std::thread([this, &opened] { Run(&opened); });
@@ -104,10 +106,7 @@ status_t DisplayFrontEnd::Start()
 
 void DisplayFrontEnd::Stop()
 {
-	if (fListener >= 0) {
-		InterfaceHost::RemoveWindowListener(fListener);
-		fListener = -1;
-	}
+	InterfaceHost::WindowListeners().Remove(std::exchange(fListener, 0));
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		fStopping = true;

@@ -83,7 +83,8 @@ private:
 	const std::string fDisplayName;
 	bool fHasDisplayName;
 	const InterfaceHost::window_id fTrayWindow;
-	int32 fListener = -1;
+	// The window listener's token; 0 while none is installed.
+	int32 fListener = 0;
 	std::thread fThread;
 	int fWake[2] = {-1, -1};
 

@@ -17,6 +17,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "EventLog.h"
 #include "InterfaceTestSupport.h"
@@ -71,7 +72,7 @@ protected:
 		        HostServices{fLog, *fTray, *fWatcher, fPresence, [] {}, false});
 		fFrontEnd = std::make_unique<DisplayFrontEnd>(*fServices, fServer->Name().c_str());
 		ASSERT_EQ(fFrontEnd->Start(), B_OK);
-		InterfaceHost::SetMenuTracker([this](const MenuDescription& menu) {
+		fTracker = InterfaceHost::MenuTrackers().Install([this](const MenuDescription& menu) {
 			return menu.origin == kDisplayOrigin ? fFrontEnd->AnswerMenu(menu) : MenuChoice();
 		});
 		fReloads = new ReloadCounter;
@@ -82,7 +83,7 @@ protected:
 	{
 		if (fFrontEnd != nullptr)
 			fFrontEnd->Stop();
-		InterfaceHost::SetMenuTracker(nullptr);
+		InterfaceHost::MenuTrackers().Remove(std::exchange(fTracker, 0));
 		std::vector<InterfaceHost::window_id> closing;
 		for (const InterfaceHost::WindowInfo& window : InterfaceHost::ShownWindows()) {
 			if (fTray != nullptr && window.id != fTray->WindowId() &&
@@ -135,6 +136,7 @@ protected:
 	std::unique_ptr<WindowWatcher> fWatcher;
 	std::unique_ptr<HostServices> fServices;
 	std::unique_ptr<DisplayFrontEnd> fFrontEnd;
+	int32 fTracker = 0;
 	ReloadCounter* fReloads = nullptr;
 };
 

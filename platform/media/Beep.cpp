@@ -1,6 +1,6 @@
 #include <Beep.h>
-#include <BeepSink.h>
 #include <FindDirectory.h>
+#include <SoundHost.h>
 
 #include <fcntl.h>
 #include <limits.h>
@@ -30,16 +30,15 @@ bool EventListPath(std::string* path)
 	return true;
 }
 
-// The one place that knows the registered events and the sink. The list file is read once and
+// The one place that knows the registered events. The list file is read once and
 // then only from where the last reading stopped, since lines are only ever appended to it; the
 // file is read and written with the lock released, so that a long list or a slow disk holds up
 // no one who only plays a sound.
 struct BeepRegistry {
 	std::mutex lock;
-	// Guarded by lock.
-	beep_sink sink;
-	// The file that `listed` comes from (empty without a settings folder), how much of it has
-	// been read, its names in their order, and the names this process has appended to it.
+	// Guarded by lock: the file that `listed` comes from (empty without a settings folder), how
+	// much of it has been read, its names in their order, and the names this process has appended
+	// to it.
 	std::string listPath;
 	off_t listedUpTo = 0;
 	std::vector<std::string> listed;
@@ -135,7 +134,7 @@ void RefreshList(BeepRegistry& registry)
 		start = end + 1;
 		if (!line.empty() && line.back() == '\r')
 			line.pop_back();
-		if (is_valid_beep_event_name(line.c_str()) && registry.listedNames.insert(line).second)
+		if (SoundHost::IsValidEventName(line.c_str()) && registry.listedNames.insert(line).second)
 			registry.listed.push_back(line);
 	}
 	registry.listedUpTo = readFrom + off_t(text.size());
@@ -158,16 +157,9 @@ void AppendToList(const std::string& path, const std::string& name)
 
 } // namespace
 
-bool is_valid_beep_event_name(const char* name)
-{
-	// A name is one line of the event list.
-	return name != nullptr && name[0] != '\0' && std::strlen(name) <= B_BEEP_EVENT_NAME_LENGTH &&
-	       std::strpbrk(name, "\r\n") == nullptr;
-}
-
 status_t add_system_beep_event(const char* name, uint32 /*flags*/)
 {
-	if (!is_valid_beep_event_name(name))
+	if (!SoundHost::IsValidEventName(name))
 		return B_BAD_VALUE;
 	BeepRegistry& registry = Registry();
 	RefreshList(registry);
@@ -190,26 +182,19 @@ status_t system_beep(const char* eventName)
 {
 	if (eventName == nullptr)
 		return B_BAD_VALUE;
-	beep_sink sink;
-	{
-		BeepRegistry& registry = Registry();
-		std::lock_guard<std::mutex> guard(registry.lock);
-		sink = registry.sink;
-	}
-	if (sink)
-		sink(eventName);
+	SoundHost::Sinks().CallLast(eventName);
 	return B_OK;
 }
 
-beep_sink set_system_beep_sink(beep_sink sink)
+namespace SoundHost {
+
+SinkHook& Sinks()
 {
-	BeepRegistry& registry = Registry();
-	std::lock_guard<std::mutex> guard(registry.lock);
-	std::swap(registry.sink, sink);
-	return sink;
+	static SinkHook* sinks = new SinkHook; // never destroyed, like the registry
+	return *sinks;
 }
 
-std::vector<std::string> system_beep_events()
+std::vector<std::string> Events()
 {
 	BeepRegistry& registry = Registry();
 	RefreshList(registry);
@@ -222,9 +207,18 @@ std::vector<std::string> system_beep_events()
 	return events;
 }
 
-std::vector<std::string> own_system_beep_events()
+std::vector<std::string> OwnEvents()
 {
 	BeepRegistry& registry = Registry();
 	std::lock_guard<std::mutex> guard(registry.lock);
 	return registry.own;
 }
+
+bool IsValidEventName(const char* name)
+{
+	// A name is one line of the event list.
+	return name != nullptr && name[0] != '\0' && std::strlen(name) <= B_BEEP_EVENT_NAME_LENGTH &&
+	       std::strpbrk(name, "\r\n") == nullptr;
+}
+
+} // namespace SoundHost

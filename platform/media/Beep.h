@@ -1,5 +1,5 @@
 // Named system sound events. A program registers the events it plays; playing one hands its
-// name to the sound sink that the host process installed (BeepSink.h). Without a sink, playing
+// name to the sound sink that the host process installed (SoundHost.h). Without a sink, playing
 // succeeds silently.
 #pragma once
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <link.h>
-#include <mutex>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <strings.h>
@@ -27,21 +27,6 @@
 extern char** environ;
 
 namespace {
-
-struct Hooks {
-	std::mutex lock;
-	// Guarded by lock.
-	browser_launch_hook browser;
-	browser_refusal_hook refusal;
-	sounds_preferences_hook sounds;
-};
-
-Hooks& TheHooks()
-{
-	// Never destroyed: a window's thread may launch or open the sounds after main has returned.
-	static Hooks* hooks = new Hooks;
-	return *hooks;
-}
 
 void AddFile(std::vector<std::string>* files, const char* path)
 {
@@ -171,13 +156,7 @@ status_t SpawnDetached(const char* program, const char* argument, team_id* team)
 
 void ReportRefusal(const char* url, const char* reason)
 {
-	browser_refusal_hook hook;
-	{
-		std::lock_guard<std::mutex> guard(TheHooks().lock);
-		hook = TheHooks().refusal;
-	}
-	if (hook)
-		hook(url, reason);
+	RosterHost::BrowserRefusals().CallLast(url, reason);
 }
 
 status_t LaunchBrowser(const BMessage* message, team_id* team)
@@ -192,19 +171,17 @@ status_t LaunchBrowser(const BMessage* message, team_id* team)
 		ReportRefusal(url.c_str(), reason);
 		return B_BAD_VALUE;
 	}
-	browser_launch_hook hook;
-	{
-		std::lock_guard<std::mutex> guard(TheHooks().lock);
-		hook = TheHooks().browser;
-	}
-	if (hook) {
-		if (url == field)
-			return hook(url.c_str(), message);
+	std::optional<status_t> hooked;
+	if (url == field) {
+		hooked = RosterHost::BrowserLaunches().CallLast(url.c_str(), message);
+	} else {
 		// The hook stands for the browser, and sees the message as the browser would read it.
 		BMessage trimmed(*message);
 		trimmed.ReplaceString("be:url", url.c_str());
-		return hook(url.c_str(), &trimmed);
+		hooked = RosterHost::BrowserLaunches().CallLast(url.c_str(), &trimmed);
 	}
+	if (hooked)
+		return *hooked;
 	const char* browser = std::getenv("BROWSER");
 	if (browser == nullptr || browser[0] == '\0')
 		browser = "xdg-open";
@@ -233,32 +210,31 @@ status_t BRoster::Launch(const char* signature, BMessage* initialMessage, team_i
 		return B_BAD_VALUE;
 	if (strcasecmp(signature, B_WEB_BROWSER_SIGNATURE) == 0)
 		return LaunchBrowser(initialMessage, team);
-	if (strcasecmp(signature, B_SOUNDS_PREFERENCES_SIGNATURE) == 0) {
-		sounds_preferences_hook hook;
-		{
-			std::lock_guard<std::mutex> guard(TheHooks().lock);
-			hook = TheHooks().sounds;
-		}
-		return hook ? hook(initialMessage) : B_LAUNCH_FAILED;
-	}
+	if (strcasecmp(signature, B_SOUNDS_PREFERENCES_SIGNATURE) == 0)
+		return RosterHost::SoundsPreferences().CallLast(initialMessage).value_or(B_LAUNCH_FAILED);
 	entry_ref ref;
 	return FindApp(signature, &ref) == B_OK ? B_LAUNCH_FAILED : B_NAME_NOT_FOUND;
 }
 
-browser_launch_hook set_browser_launch_hook(browser_launch_hook hook)
+namespace RosterHost {
+
+// Never destroyed: a window's thread may launch or open the sounds after main has returned.
+BrowserLaunchHook& BrowserLaunches()
 {
-	std::lock_guard<std::mutex> guard(TheHooks().lock);
-	return std::exchange(TheHooks().browser, std::move(hook));
+	static BrowserLaunchHook* hooks = new BrowserLaunchHook;
+	return *hooks;
 }
 
-browser_refusal_hook set_browser_refusal_hook(browser_refusal_hook hook)
+BrowserRefusalHook& BrowserRefusals()
 {
-	std::lock_guard<std::mutex> guard(TheHooks().lock);
-	return std::exchange(TheHooks().refusal, std::move(hook));
+	static BrowserRefusalHook* hooks = new BrowserRefusalHook;
+	return *hooks;
 }
 
-sounds_preferences_hook set_sounds_preferences_hook(sounds_preferences_hook hook)
+SoundsPreferencesHook& SoundsPreferences()
 {
-	std::lock_guard<std::mutex> guard(TheHooks().lock);
-	return std::exchange(TheHooks().sounds, std::move(hook));
+	static SoundsPreferencesHook* hooks = new SoundsPreferencesHook;
+	return *hooks;
 }
+
+} // namespace RosterHost
