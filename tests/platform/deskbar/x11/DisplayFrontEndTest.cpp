@@ -1,6 +1,7 @@
 // The X display front end in this process, on an Xvfb of the test's own: the preferences window
 // as a real window (its frame, title, hints and the pixels of its frame buffer), typing and
 // clicks through XTest, the close box, real pop-up menus, and the display going away.
+#include "MessageCodes.h"
 #include "QRWWindow.h"
 
 #include <AppDefs.h>
@@ -49,7 +50,7 @@ public:
 	ReloadCounter() : BLooper("reload counter") {}
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what == 'mRLS')
+		if (message->what == RELOAD_POLL_INTERVAL)
 			fReloads.Put(1);
 	}
 	Mailbox<int> fReloads;
@@ -305,15 +306,15 @@ private:
 		BPopUpMenu* menu = new BPopUpMenu("Menu", false, false);
 		menu->SetFontSize(10);
 		BMenu* options = new BMenu("Options");
-		options->AddItem(new BMenuItem("Configure", new BMessage('mCFG')));
-		options->AddItem(new BMenuItem("Check Now", new BMessage('mCKN')));
+		options->AddItem(new BMenuItem("Configure", new BMessage(OPEN_PREFERENCES)));
+		options->AddItem(new BMenuItem("Check Now", new BMessage(CHECK_NOW)));
 		menu->AddItem(options);
 		menu->AddSeparatorItem();
-		menu->AddItem(new BMenuItem("Saltbox 2.1", new BMessage('mURL')));
-		BMenuItem* marked = new BMenuItem("Fernsong 0.9", new BMessage('mURL'));
+		menu->AddItem(new BMenuItem("Saltbox 2.1", new BMessage(OPEN_URL)));
+		BMenuItem* marked = new BMenuItem("Fernsong 0.9", new BMessage(OPEN_URL));
 		marked->SetMarked(true);
 		menu->AddItem(marked);
-		BMenuItem* disabled = new BMenuItem("Gullwing 1.4", new BMessage('mURL'));
+		BMenuItem* disabled = new BMenuItem("Gullwing 1.4", new BMessage(OPEN_URL));
 		disabled->SetEnabled(false);
 		menu->AddItem(disabled);
 		return menu;
