@@ -4,7 +4,7 @@ FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all test test-plain test-sanitize test-tsan fuzz run install uninstall package clean
+.PHONY: all test test-plain test-sanitize test-tsan fuzz bench run screenshots install uninstall package clean
 
 all: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -49,10 +49,26 @@ fuzz: build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	sh cmake/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
+# Every benchmark, ours beside the libraries it is measured against, each pinned to one core
+# (BENCH_CPU, the last one by default) with repetitions: medians and spread, then their ratios.
+BENCH_CPU ?= $(shell expr $$(nproc) - 1)
+BENCH_REPETITIONS ?= 5
+bench:
+	bash cmake/install-dependencies.sh bench
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS) --target benchmarks
+	sh cmake/run-benchmarks.sh build $(BENCH_CPU) $(BENCH_REPETITIONS)
+
 # The tray on a local demo feed, in this terminal; see the README for what to type.
 run: build/build.ninja
 	cmake --build build -j $(JOBS)
 	sh demo/run.sh build
+
+# The README's pictures of the X display, taken again under Xvfb by the display tests.
+screenshots: build/build.ninja
+	cmake --build build -j $(JOBS) --target x11_deskbar_test
+	NEWSPERCH_SCREENSHOTS=$(CURDIR)/docs/screenshots build/tests/platform/deskbar/x11/x11_deskbar_test \
+		--gtest_filter='*TheIconDocks*'
 
 # For you alone: the programs, man pages, icons and menu entry below $(PREFIX), the Deskbar's
 # autostart entry in your autostart folder; `make uninstall` removes them again.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need and that this machine lacks:
 # nothing at all when every one is there. Run by the Makefile before it first configures a
-# build folder, and by CI.
+# build folder, and by CI. With the argument "bench" it also installs the libraries that the
+# comparison benchmarks measure us against (`make bench`); nothing else needs them.
 set -euo pipefail
 
 packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
@@ -10,6 +11,12 @@ packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev
 packages+=(desktop-file-utils dpkg-dev file lintian)
 # The desktop tray: sd-bus, libcanberra, and for its tests a session bus and the sound theme.
 packages+=(pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedesktop)
+# The X display front end and its tests: Xlib with XShm, XTest, FreeType and the DejaVu faces,
+# and Xvfb servers of the tests' own.
+packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev xvfb fonts-dejavu-core fonts-dejavu-extra)
+if [[ "${1:-}" == bench ]]; then
+	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux)
+fi
 missing=()
 for p in "${packages[@]}"; do
 	dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
