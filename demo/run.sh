@@ -8,8 +8,8 @@
 #
 # DEMO_PORT picks the feed's port (default: any free one); DEMO_EVERY the seconds between new
 # items (5); DEMO_POLL the poll interval in seconds (5); DEMO_BROWSER=1 opens chosen items in
-# your browser instead of printing a "launch" line. With a session bus that answers, the tray is
-# also in the desktop's panel (the host's --front-end=both); without one, only the lines.
+# your browser instead of printing a "launch" line. With a session bus that answers or an X
+# display, the tray is also on the desktop (the host's --front-end=both); without, only the lines.
 set -eu
 
 build=${1:-build}
@@ -81,7 +81,7 @@ BANNER
 starter_pid=$!
 
 front_end=text
-if command -v busctl >/dev/null 2>&1 && busctl --user status >/dev/null 2>&1; then
+if [ -n "${DISPLAY:-}" ] || { command -v busctl >/dev/null 2>&1 && busctl --user status >/dev/null 2>&1; }; then
 	front_end=both
 fi
 if [ "${DEMO_BROWSER:-0}" = 1 ]; then
