@@ -34,7 +34,7 @@ function(np_add_test name)
     set(T_TIMEOUT 60)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE test_support)
   target_link_libraries(${name} PRIVATE ${T_LIBS} np_options GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
   gtest_discover_tests(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} DISCOVERY_TIMEOUT 60)

@@ -1,8 +1,10 @@
 #include "FeedCheck.h"
 #include "FeedRequest.h"
+#include "HttpPeer.h"
 #include "LoopbackSocket.h"
 #include "SiteConstants.h"
 #include "TestFolders.h"
+#include "ThreadExit.h"
 
 #include <AppDefs.h>
 #include <Handler.h>
@@ -14,23 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -39,126 +30,8 @@ using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 20s;
 
-// ---- The peer: a loopback stand-in for the site's server or the HTTP proxy ----
-
-struct Piece {
-	std::chrono::milliseconds pauseBefore;
-	std::string bytes;
-};
-
-struct Script {
-	// Close each connection as soon as it is accepted, reading nothing.
-	bool closeAtOnce = false;
-	// Sent after the request has come; the connection closes after the last piece.
-	std::vector<Piece> pieces;
-	// Answer no connection before this many requests have come, so that checks overlap.
-	size_t holdUntilRequests = 1;
-};
-
-class PeerStandIn {
-public:
-	explicit PeerStandIn(Script script) : fScript(std::move(script))
-	{
-		fListener = loopback::Listen(8, &fPort);
-		if (fListener < 0)
-			return;
-		fAcceptor = std::thread([this] { Serve(); });
-	}
-
-	~PeerStandIn()
-	{
-		{
-			std::lock_guard<std::mutex> guard(fLock);
-			fStopping = true;
-		}
-		fChanged.notify_all();
-		if (fAcceptor.joinable())
-			fAcceptor.join();
-		for (std::thread& connection : fConnections)
-			connection.join();
-		if (fListener >= 0)
-			close(fListener);
-	}
-
-	PeerStandIn(const PeerStandIn&) = delete;
-	PeerStandIn& operator=(const PeerStandIn&) = delete;
-
-	int Port() const { return fPort; }
-
-	std::vector<std::string> Requests()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fRequests;
-	}
-
-private:
-	void Serve()
-	{
-		for (;;) {
-			{
-				std::lock_guard<std::mutex> guard(fLock);
-				if (fStopping)
-					return;
-			}
-			pollfd entry{fListener, POLLIN, 0};
-			if (poll(&entry, 1, 20) != 1)
-				continue;
-			int fd = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
-			if (fd >= 0)
-				fConnections.emplace_back([this, fd] { Answer(fd); });
-		}
-	}
-
-	void Answer(int fd)
-	{
-		if (fScript.closeAtOnce) {
-			close(fd);
-			return;
-		}
-		std::string request = loopback::ReadRequest(fd);
-		std::unique_lock<std::mutex> guard(fLock);
-		fRequests.push_back(request);
-		fChanged.notify_all();
-		fChanged.wait_for(guard, kDeadline,
-		                  [&] { return fStopping || fRequests.size() >= fScript.holdUntilRequests; });
-		for (const Piece& piece : fScript.pieces) {
-			if (fChanged.wait_for(guard, piece.pauseBefore, [&] { return fStopping; }))
-				break;
-			guard.unlock();
-			loopback::SendAll(fd, piece.bytes);
-			guard.lock();
-		}
-		close(fd);
-	}
-
-	// Constant after construction.
-	const Script fScript;
-	int fListener = -1;
-	int fPort = 0;
-	std::thread fAcceptor;
-	// Touched by the acceptor thread only, until the destructor has joined it.
-	std::vector<std::thread> fConnections;
-
-	// Guarded by fLock.
-	std::mutex fLock;
-	std::condition_variable fChanged;
-	std::vector<std::string> fRequests;
-	bool fStopping = false;
-};
-
-// A port on which nothing listens.
-int ClosedPort()
-{
-	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_in address{};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t length = sizeof(address);
-	bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-	getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-	close(fd);
-	return ntohs(address.sin_port);
-}
+using loopback::HttpPeer;
+using Script = HttpPeer::Script;
 
 // ---- The view: a handler in a running looper that records the item notifications ----
 
@@ -265,7 +138,7 @@ class SettingsFolder {
 public:
 	explicit SettingsFolder(const std::string& keys) : fFolder("feed-check")
 	{
-		std::ofstream(fFolder.Path() / "Tarnwick") << "[Newsperch]\n" << keys;
+		fFolder.WriteSettings("[Newsperch]\n" + keys);
 	}
 
 private:
@@ -283,16 +156,7 @@ std::string ProxySettings(int port, const std::string& credentials)
 // The check's exit code, or nothing when it did not end within the deadline.
 std::optional<status_t> WaitForCheck(thread_id thread)
 {
-	auto exit = std::make_shared<std::promise<status_t>>();
-	std::future<status_t> ended = exit->get_future();
-	std::thread([thread, exit] {
-		status_t value = B_ERROR;
-		wait_for_thread(thread, &value);
-		exit->set_value(value);
-	}).detach();
-	if (ended.wait_for(kDeadline) != std::future_status::ready)
-		return std::nullopt;
-	return ended.get();
+	return WaitForThreadExit(thread, kDeadline);
 }
 
 const char kHeaders[] = "HTTP/1.1 200 OK\nContent-Type: text/plain\n\n";
@@ -335,26 +199,25 @@ TEST(FeedCheck, ProxiedCheckEchoesSendsAndDeliversTheRecords)
 	const Case cases[] = {
 	        {"the reply in one piece, no credentials",
 	         "",
-	         {false, {{0ms, kHeaders + std::string(kTwoRecords)}}},
+	         {.pieces = {{0ms, kHeaders + std::string(kTwoRecords)}}},
 	         kTwoItems},
 	        {"the reply in pieces with pauses, credentials",
 	         "Aladdin:open sesame",
-	         {false,
-	          {{0ms, kHeaders},
-	           {80ms, "%%\nAlpha\n1.0\nhttp://a.ex"},
-	           {80ms, "ample/\n%%\nBeta\n2.0\nhttp://b.example/\n%%\n"}}},
+	         {.pieces = {{0ms, kHeaders},
+	                     {80ms, "%%\nAlpha\n1.0\nhttp://a.ex"},
+	                     {80ms, "ample/\n%%\nBeta\n2.0\nhttp://b.example/\n%%\n"}}},
 	         kTwoItems},
 	        {"more than one buffer, credentials of 200 bytes",
 	         longCredentials,
-	         {false, {{0ms, longReply}}},
+	         {.pieces = {{0ms, longReply}}},
 	         longItems},
-	        {"a peer that answers nothing", "", {false, {}}, {}},
-	        {"a peer that closes at once", "Aladdin:open sesame", {true, {}}, {}},
+	        {"a peer that answers nothing", "", {}, {}},
+	        {"a peer that closes at once", "Aladdin:open sesame", {.closeAtOnce = true}, {}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		ASSERT_EQ(c.credentials.find_first_of(";\n"), std::string::npos);
-		PeerStandIn peer(c.script);
+		HttpPeer peer(c.script);
 		ASSERT_NE(peer.Port(), 0);
 		SettingsFolder settings(ProxySettings(peer.Port(), c.credentials));
 		ViewHost host;
@@ -386,7 +249,7 @@ TEST(FeedCheck, ProxiedCheckEchoesSendsAndDeliversTheRecords)
 
 TEST(FeedCheck, DirectCheckAsksTheSiteHostOnPort80AndSendsNoCredentials)
 {
-	PeerStandIn peer({false, {{0ms, kHeaders + std::string(kTwoRecords)}}});
+	HttpPeer peer(kHeaders + std::string(kTwoRecords));
 	ASSERT_NE(peer.Port(), 0);
 	NetRedirect redirect(SITE_HOST, 80, "127.0.0.1", peer.Port());
 	SettingsFolder settings("ProxyAuth=Aladdin:open sesame\nProxyPort=3128\n");
@@ -405,7 +268,7 @@ TEST(FeedCheck, DirectCheckAsksTheSiteHostOnPort80AndSendsNoCredentials)
 
 TEST(FeedCheck, ConnectionThatFailsEndsTheCheckWithMinusOne)
 {
-	const int closedPort = ClosedPort();
+	const int closedPort = loopback::ClosedPort();
 	NetRedirect redirect(SITE_HOST, 80, "127.0.0.1", closedPort);
 	struct Case {
 		const char* what;
@@ -433,8 +296,7 @@ TEST(FeedCheck, ChecksOverlapEachWithItsOwnConnection)
 {
 	constexpr size_t kChecks = 3;
 	// The peer answers only once all three requests are in, so the checks must run side by side.
-	Script script{false, {{0ms, kHeaders + std::string(kTwoRecords)}}, kChecks};
-	PeerStandIn peer(script);
+	HttpPeer peer({.pieces = {{0ms, kHeaders + std::string(kTwoRecords)}}, .holdUntilRequests = kChecks});
 	ASSERT_NE(peer.Port(), 0);
 	SettingsFolder settings(ProxySettings(peer.Port(), ""));
 	ViewHost host;
@@ -480,7 +342,7 @@ TEST(FeedCheck, ViewThatGoesAwayWhileACheckDelivers)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		PeerStandIn peer({false, {{0ms, reply}}});
+		HttpPeer peer(reply);
 		ASSERT_NE(peer.Port(), 0);
 		SettingsFolder settings(ProxySettings(peer.Port(), ""));
 		ViewHost host(c.leaving, 1);
@@ -504,22 +366,19 @@ TEST(FeedCheck, ReplyEndsAtSilenceAtTheLimitOrWhenTheBufferIsFull)
 		std::string want;
 	};
 	const Case cases[] = {
-	        {"a peer that never answers gives an empty reply at the limit",
-	         {false, {{60s, "late"}}},
-	         200000,
-	         ""},
+	        {"a peer that never answers gives an empty reply at the limit", {.neverClose = true}, 200000, ""},
 	        {"a pause longer than the silence ends the reply",
-	         {false, {{0ms, "first"}, {50ms, " second"}, {2s, " late"}}},
+	         {.pieces = {{0ms, "first"}, {50ms, " second"}, {2s, " late"}}},
 	         10000000,
 	         "first second"},
 	        {"the buffer full ends the reply",
-	         {false, {{0ms, longReply}}},
+	         {.pieces = {{0ms, longReply}}},
 	         10000000,
 	         longReply.substr(0, FEED_REPLY_SIZE)},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		PeerStandIn peer(c.script);
+		HttpPeer peer(c.script);
 		ASSERT_NE(peer.Port(), 0);
 		BNetEndpoint endpoint;
 		ASSERT_EQ(endpoint.Connect("127.0.0.1", peer.Port()), B_OK);

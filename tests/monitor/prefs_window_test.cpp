@@ -1,7 +1,11 @@
 // The preferences window as a person meets it: what it shows, what typing into it and its two
 // buttons do, and what its close box does, with a recording stand-in for the replicant.
 #include "QRWWindow.h"
-#include "replicant_harness.h"
+
+#include "Eventually.h"
+#include "HookRecorder.h"
+#include "InterfaceTestSupport.h"
+#include "TestFolders.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -9,6 +13,7 @@
 #include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <RosterHost.h>
 #include <View.h>
 
 #include <gtest/gtest.h>
@@ -23,12 +28,23 @@
 
 namespace {
 
-using namespace replicant_test;
+using namespace std::chrono_literals;
+using interface_test::ShownWindowsTitled;
 using InterfaceHost::ViewInfo;
 using InterfaceHost::window_id;
 using InterfaceHost::WindowEvent;
 
 constexpr char kTitle[] = "Newsperch Prefrences";
+constexpr auto kDeadline = 10s;
+constexpr bigtime_t kDeadlineMicros = 10000000;
+
+// Stands in for the Sounds preferences: records, for each launch, whether it had a message.
+struct SoundsPreferencesRecorder : HookRecorder<set_sounds_preferences_hook, bool> {
+	SoundsPreferencesRecorder()
+	    : HookRecorder([](const BMessage* message) { return message != nullptr; }, status_t(B_OK))
+	{
+	}
+};
 
 // Stands in for the replicant: counts the reload requests it is sent.
 class ReloadRecorder : public BLooper {
@@ -179,9 +195,9 @@ protected:
 		return printed;
 	}
 
-	SettingsFolder settings;
+	PrivateSettingsFolder settings{"prefs-settings"};
 	SoundsPreferencesRecorder sounds;
-	WindowEvents events;
+	interface_test::WindowEvents events{kDeadline};
 	window_id fId = -1;
 
 private:
@@ -279,9 +295,9 @@ TEST_F(PrefsWindow, ShowsTheStoredSettingsWithTheCredentialsMasked)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		std::filesystem::remove(settings.File());
+		std::filesystem::remove(settings.SettingsFile());
 		if (c.stored)
-			settings.Write(*c.stored);
+			settings.WriteSettings(*c.stored);
 		Open();
 		EXPECT_EQ(Shown(), c.want);
 		testing::internal::CaptureStdout();
@@ -316,7 +332,7 @@ TEST_F(PrefsWindow, SaveStoresTheFieldsAsParsedAndCloses)
 	int reloads = 0;
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		settings.Write(kStored);
+		settings.WriteSettings(kStored);
 		Open();
 		Type(kPollInterval, c.pollInterval);
 		Type(kProxyServer, "proxy.example");
@@ -328,7 +344,7 @@ TEST_F(PrefsWindow, SaveStoresTheFieldsAsParsedAndCloses)
 		testing::internal::CaptureStdout();
 		ASSERT_EQ(InterfaceHost::PostClick(fId, "Button2"), B_OK);
 		EXPECT_EQ(WaitUntilGone(), "Quit Requested\n");
-		EXPECT_EQ(settings.Read(), c.want);
+		EXPECT_EQ(settings.ReadSettings(), c.want);
 		EXPECT_EQ(WaitForReloads(++reloads), reloads);
 	}
 }
@@ -360,14 +376,14 @@ TEST_F(PrefsWindow, TabWalksTheControlsInTheOrderTheyWereAdded)
 
 TEST_F(PrefsWindow, CloseBoxSavesNothingButStillAsksForAReload)
 {
-	settings.Write(kStored);
+	settings.WriteSettings(kStored);
 	Open();
 	Type(kProxyPort, "1234");
 	Type(kProxyServer, "changed.example");
 	testing::internal::CaptureStdout();
 	ASSERT_EQ(InterfaceHost::PostCloseRequest(fId), B_OK);
 	EXPECT_EQ(WaitUntilGone(), "Quit Requested\n");
-	EXPECT_EQ(settings.Read(), std::string(kStored));
+	EXPECT_EQ(settings.ReadSettings(), std::string(kStored));
 	EXPECT_EQ(WaitForReloads(1), 1);
 }
 
@@ -382,15 +398,15 @@ TEST_F(PrefsWindow, ClosingAfterTheReplicantHasGoneStillPrintsTheLine)
 
 TEST_F(PrefsWindow, ConfigureSoundOpensTheSoundsPreferencesAndLeavesTheWindowOpen)
 {
-	settings.Write(kStored);
+	settings.WriteSettings(kStored);
 	Open();
 	Type(kPollInterval, "77");
 	ASSERT_EQ(InterfaceHost::PostClick(fId, "Button1"), B_OK);
 	Sync();
-	EXPECT_EQ(sounds.Launches(), std::vector<bool>{false}) << "one launch, with no message";
+	EXPECT_EQ(sounds.Records(), std::vector<bool>{false}) << "one launch, with no message";
 	EXPECT_EQ(ShownWindowsTitled(kTitle).size(), 1u);
 	EXPECT_EQ(Shown(), (std::vector<std::string>{"77", "old.example", "**********", "3128"}));
-	EXPECT_EQ(settings.Read(), std::string(kStored));
+	EXPECT_EQ(settings.ReadSettings(), std::string(kStored));
 }
 
 } // namespace

@@ -1,12 +1,14 @@
-// What the replicant and preferences tests stand in for: the settings folder, the feed's site, the
-// sound sink, the browser, the Sounds preferences, the menu tracker, the window events and the
+// What the replicant tests stand in for besides the settings folder, the feed's site and the
+// window events (tests/support has those): the sound sink, the browser, the menu tracker and the
 // Deskbar host. Each helper installs itself for its lifetime and puts back what was there, and
 // every wait carries a deadline, so a hang fails the test instead of stalling the run.
 #pragma once
 
+#include "Eventually.h"
+#include "HookRecorder.h"
 #include "InterfaceTestSupport.h"
-#include "LoopbackSocket.h"
 #include "TestFolders.h"
+
 #include <DeskbarProtocol.h>
 #include <DeskbarSocket.h>
 #include <InterfaceHost.h>
@@ -18,8 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,16 +27,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <memory>
 #include <mutex>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -48,126 +41,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 10s;
 constexpr bigtime_t kDeadlineMicros = 10000000;
-
-// Polls `condition` until it holds or the deadline passes; true when it held.
-inline bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = kDeadline)
-{
-	auto end = std::chrono::steady_clock::now() + limit;
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > end)
-			return false;
-		std::this_thread::sleep_for(2ms);
-	}
-	return true;
-}
-
-// The user's settings folder, fresh and private to the test; the settings file is "Tarnwick" in it.
-class SettingsFolder {
-public:
-	SettingsFolder() : fFolder("replicant-settings") {}
-
-	std::filesystem::path File() const { return fFolder.Path() / "Tarnwick"; }
-	const std::filesystem::path& Path() const { return fFolder.Path(); }
-
-	void Write(const std::string& text) const
-	{
-		std::ofstream(File(), std::ios::binary | std::ios::trunc) << text;
-	}
-
-	// The settings file's bytes, or nothing when there is no file.
-	std::optional<std::string> Read() const
-	{
-		std::ifstream in(File(), std::ios::binary);
-		if (!in)
-			return std::nullopt;
-		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-	}
-
-private:
-	PrivateSettingsFolder fFolder;
-};
-
-// A loopback stand-in for the feed's site: accepts each connection, counts it, reads the request
-// up to its empty line, answers with the canned reply and closes.
-class FeedPeer {
-public:
-	explicit FeedPeer(std::string reply) : fReply(std::move(reply))
-	{
-		fListener = loopback::Listen(16, &fPort);
-		if (fListener < 0)
-			return;
-		fAcceptor = std::thread([this] { Serve(); });
-	}
-
-	~FeedPeer()
-	{
-		fStopping = true;
-		if (fAcceptor.joinable())
-			fAcceptor.join();
-		if (fListener >= 0)
-			close(fListener);
-	}
-
-	FeedPeer(const FeedPeer&) = delete;
-	FeedPeer& operator=(const FeedPeer&) = delete;
-
-	int Port() const { return fPort; }
-
-	void SetReply(std::string reply)
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fReply = std::move(reply);
-	}
-
-	size_t Connections()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fRequests.size();
-	}
-
-	std::vector<std::string> Requests()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fRequests;
-	}
-
-private:
-	// One connection at a time: a check's exchange is short, and the backlog holds the rest.
-	void Serve()
-	{
-		while (!fStopping) {
-			pollfd entry{fListener, POLLIN, 0};
-			if (poll(&entry, 1, 20) != 1)
-				continue;
-			int fd = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
-			if (fd < 0)
-				continue;
-			std::string reply;
-			{
-				std::lock_guard<std::mutex> guard(fLock);
-				fRequests.emplace_back();
-				reply = fReply;
-			}
-			std::string request = loopback::ReadRequest(fd);
-			{
-				std::lock_guard<std::mutex> guard(fLock);
-				fRequests.back() = request;
-			}
-			loopback::SendAll(fd, reply);
-			close(fd);
-		}
-	}
-
-	int fListener = -1;
-	int fPort = 0;
-	std::atomic<bool> fStopping{false};
-	std::thread fAcceptor;
-
-	// Guarded by fLock.
-	std::mutex fLock;
-	std::string fReply;
-	std::vector<std::string> fRequests;
-};
 
 // A feed reply whose records, in the reply's order, carry these names and URLs; each name
 // arrives at the view as "<name> - 1.0".
@@ -192,111 +65,30 @@ inline bool NoCheckRuns()
 }
 
 // Records what system_beep plays.
-class BeepRecorder {
-public:
-	BeepRecorder()
-	{
-		fPrevious = set_system_beep_sink([this](const char* name) {
-			std::lock_guard<std::mutex> guard(fLock);
-			fPlayed.emplace_back(name);
-		});
-	}
-	~BeepRecorder() { set_system_beep_sink(fPrevious); }
-	BeepRecorder(const BeepRecorder&) = delete;
-	BeepRecorder& operator=(const BeepRecorder&) = delete;
-
-	std::vector<std::string> Played()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fPlayed;
-	}
-
-private:
-	beep_sink fPrevious;
-	std::mutex fLock;
-	std::vector<std::string> fPlayed;
+struct BeepRecorder : HookRecorder<set_system_beep_sink, std::string> {
+	BeepRecorder() : HookRecorder([](const char* name) { return name; }) {}
 };
 
 // Stands in for the user's browser: records each URL with a copy of the launch's message.
-class BrowserRecorder {
-public:
-	struct Launch {
-		std::string url;
-		BMessage message;
-	};
-
-	BrowserRecorder()
-	{
-		fPrevious = set_browser_launch_hook([this](const char* url, const BMessage* message) {
-			std::lock_guard<std::mutex> guard(fLock);
-			fLaunches.push_back({url, message != nullptr ? *message : BMessage()});
-			return B_OK;
-		});
-	}
-	~BrowserRecorder() { set_browser_launch_hook(fPrevious); }
-	BrowserRecorder(const BrowserRecorder&) = delete;
-	BrowserRecorder& operator=(const BrowserRecorder&) = delete;
-
-	std::vector<Launch> Launches()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fLaunches;
-	}
-
-private:
-	browser_launch_hook fPrevious;
-	std::mutex fLock;
-	std::vector<Launch> fLaunches;
+struct BrowserLaunch {
+	std::string url;
+	BMessage message;
 };
-
-// Stands in for the Sounds preferences: counts the launches and whether each had a message.
-class SoundsPreferencesRecorder {
-public:
-	SoundsPreferencesRecorder()
+struct BrowserRecorder : HookRecorder<set_browser_launch_hook, BrowserLaunch> {
+	BrowserRecorder()
+	    : HookRecorder(
+	              [](const char* url, const BMessage* message) {
+		              return BrowserLaunch{url, message != nullptr ? *message : BMessage()};
+	              },
+	              status_t(B_OK))
 	{
-		fPrevious = set_sounds_preferences_hook([this](const BMessage* message) {
-			std::lock_guard<std::mutex> guard(fLock);
-			fMessages.push_back(message != nullptr);
-			return B_OK;
-		});
 	}
-	~SoundsPreferencesRecorder() { set_sounds_preferences_hook(fPrevious); }
-	SoundsPreferencesRecorder(const SoundsPreferencesRecorder&) = delete;
-	SoundsPreferencesRecorder& operator=(const SoundsPreferencesRecorder&) = delete;
-
-	// For each launch, whether it carried a message.
-	std::vector<bool> Launches()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fMessages;
-	}
-
-private:
-	sounds_preferences_hook fPrevious;
-	std::mutex fLock;
-	std::vector<bool> fMessages;
 };
 
 // Plays the person at the pop-up menu: records each menu it is shown and answers with the next
 // scripted choice (choosing nothing once the script has run out).
 class MenuRecorder {
 public:
-	MenuRecorder()
-	{
-		InterfaceHost::SetMenuTracker([this](const InterfaceHost::MenuDescription& menu) {
-			std::lock_guard<std::mutex> guard(fLock);
-			fShown.push_back(menu);
-			if (fChoices.empty())
-				return InterfaceHost::MenuChoice();
-			InterfaceHost::MenuChoice choice = fChoices.front();
-			fChoices.pop_front();
-			return choice;
-		});
-	}
-	~MenuRecorder() { InterfaceHost::SetMenuTracker(nullptr); }
-	MenuRecorder(const MenuRecorder&) = delete;
-	MenuRecorder& operator=(const MenuRecorder&) = delete;
-
 	void Choose(InterfaceHost::MenuChoice choice)
 	{
 		std::lock_guard<std::mutex> guard(fLock);
@@ -310,9 +102,23 @@ public:
 	}
 
 private:
+	InterfaceHost::MenuChoice Track(const InterfaceHost::MenuDescription& menu)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fShown.push_back(menu);
+		if (fChoices.empty())
+			return InterfaceHost::MenuChoice();
+		InterfaceHost::MenuChoice choice = fChoices.front();
+		fChoices.pop_front();
+		return choice;
+	}
+
 	std::mutex fLock;
 	std::deque<InterfaceHost::MenuChoice> fChoices;
 	std::vector<InterfaceHost::MenuDescription> fShown;
+	// Last, so that the tracker is removed before what it records goes.
+	interface_test::TrackerGuard fTracker{
+	        [this](const InterfaceHost::MenuDescription& menu) { return Track(menu); }};
 };
 
 // The labels of a menu's entries from `first` on (a separator shows as "-").
@@ -329,16 +135,7 @@ struct WindowEvents : interface_test::WindowEvents {
 	WindowEvents() : interface_test::WindowEvents(kDeadline) {}
 };
 
-// The shown windows with this title.
-inline std::vector<InterfaceHost::WindowInfo> ShownWindowsTitled(const std::string& title)
-{
-	std::vector<InterfaceHost::WindowInfo> found;
-	for (const InterfaceHost::WindowInfo& info : InterfaceHost::ShownWindows()) {
-		if (info.title == title)
-			found.push_back(info);
-	}
-	return found;
-}
+using interface_test::ShownWindowsTitled;
 
 // Stands in for the Deskbar host in a runtime folder of the test's own: answers every request
 // with `status` and records it. Without Listen, the folder holds no host at all, so no request

@@ -58,7 +58,7 @@ TEST_F(ReplicantMenu, AtRestHoldsTheOptionsAndASeparatorOpenedOverTheIcon)
 
 	// Choosing nothing changes nothing.
 	EXPECT_EQ(Labels(OpenMenu(*tray).items), (std::vector<std::string>{"Options", "-"}));
-	EXPECT_TRUE(browser.Launches().empty());
+	EXPECT_TRUE(browser.Records().empty());
 	EXPECT_EQ(peer.Connections(), 1u);
 }
 
@@ -94,11 +94,11 @@ TEST_F(ReplicantMenu, NotificationsAddNewItemsNewestFirstAndAnnounceThem)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		size_t played = beeps.Played().size();
+		size_t played = beeps.Records().size();
 		auto tray = OpenTray();
 		for (const Notification& n : c.notifications)
 			tray->Notify(n.name, "http://items.example/");
-		std::vector<std::string> sounds = beeps.Played();
+		std::vector<std::string> sounds = beeps.Records();
 		sounds.erase(sounds.begin(), sounds.begin() + long(played));
 		EXPECT_EQ(sounds, std::vector<std::string>(c.sounds, "Newsperch"));
 		EXPECT_EQ(Blinks(*tray), c.sounds > 0) << "the news flag";
@@ -116,7 +116,7 @@ TEST_F(ReplicantMenu, CheckNowListsOneReplysRecordsInTheReplysOrder)
 	OpenMenu(*tray, kCheckNow);
 	ASSERT_TRUE(NoCheckRuns());
 	EXPECT_EQ(peer.Connections(), 2u);
-	EXPECT_EQ(beeps.Played().size(), 3u);
+	EXPECT_EQ(beeps.Records().size(), 3u);
 	EXPECT_EQ(NewsItems(*tray), (std::vector<std::string>{ItemName("R1"), ItemName("R2"), ItemName("R3")}));
 }
 
@@ -133,14 +133,14 @@ TEST_F(ReplicantMenu, FeedLongerThanTheMenuIsAnnouncedOnce)
 	peer.SetReply(FeedReply(records));
 	auto tray = OpenTray();
 	ASSERT_EQ(peer.Connections(), 1u);
-	EXPECT_EQ(beeps.Played().size(), 30u);
+	EXPECT_EQ(beeps.Records().size(), 30u);
 	EXPECT_EQ(NewsItems(*tray), listed);
 
 	// The same feed again: the ten records that left the menu are known, not news.
 	tray->Send(BMessage('mCKN'));
 	ASSERT_TRUE(NoCheckRuns());
 	ASSERT_EQ(peer.Connections(), 2u);
-	EXPECT_EQ(beeps.Played().size(), 30u);
+	EXPECT_EQ(beeps.Records().size(), 30u);
 	EXPECT_FALSE(Blinks(*tray));
 	EXPECT_EQ(NewsItems(*tray), listed);
 }
@@ -195,10 +195,10 @@ TEST_F(ReplicantMenu, ChosenItemsOpenTheirPageInTheBrowser)
 		auto tray = OpenTray();
 		if (c.itemUrl != nullptr)
 			tray->Notify("Alpha", c.itemUrl);
-		size_t launched = browser.Launches().size();
+		size_t launched = browser.Records().size();
 		OpenMenu(*tray, c.choice);
 
-		std::vector<BrowserRecorder::Launch> launches = browser.Launches();
+		std::vector<BrowserLaunch> launches = browser.Records();
 		if (c.wantUrl == nullptr) {
 			EXPECT_EQ(launches.size(), launched);
 			// Refused, and nothing else broke: the item is still there.
@@ -212,7 +212,7 @@ TEST_F(ReplicantMenu, ChosenItemsOpenTheirPageInTheBrowser)
 			ASSERT_GT(again.items.size(), 2u);
 			EXPECT_FALSE(again.items[2].marked);
 		}
-		const BrowserRecorder::Launch& launch = launches.back();
+		const BrowserLaunch& launch = launches.back();
 		EXPECT_EQ(launch.url, c.wantUrl);
 		EXPECT_EQ(launch.message.what, uint32('NPOP'));
 		EXPECT_EQ(Strings(launch.message, "be:url"), std::vector<std::string>{c.wantUrl});
@@ -234,7 +234,7 @@ TEST_F(ReplicantMenu, ConfigureOpensAPreferencesWindowEachTime)
 
 	// Each window was handed a messenger to this view: closing them makes the view reload its
 	// interval, now 1, so the very next pulse checks.
-	settings.Write("[Newsperch]\nPollInterval=1\n");
+	settings.WriteSettings("[Newsperch]\nPollInterval=1\n");
 	testing::internal::CaptureStdout();
 	std::vector<InterfaceHost::window_id> windows;
 	for (const InterfaceHost::WindowInfo& window : ShownWindowsTitled(kTitle)) {

@@ -30,7 +30,7 @@ TEST_F(ReplicantWithoutIcon, PulsesChecksAndShowsItsMenu)
 	tray->Notify("Alpha", "http://a.example/");
 	tray->Pulse();
 	EXPECT_EQ(tray->Icon(), empty) << "nothing to blink";
-	EXPECT_EQ(beeps.Played(), std::vector<std::string>{"Newsperch"});
+	EXPECT_EQ(beeps.Records(), std::vector<std::string>{"Newsperch"});
 	EXPECT_EQ(NewsItems(*tray), std::vector<std::string>{"Alpha"});
 }
 

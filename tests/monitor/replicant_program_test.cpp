@@ -43,7 +43,7 @@ TEST(ReplicantProgram, StartedItAsksTheDeskbarToAddItselfAndEnds)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		SettingsFolder settings;
+		PrivateSettingsFolder settings("replicant-settings");
 		DeskbarStandIn host;
 		if (c.hostRuns) {
 			ASSERT_EQ(host.Listen(c.answer), B_OK);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DeskbarView.h"
+#include "HttpPeer.h"
 #include "SiteConstants.h"
 #include "replicant_harness.h"
 
@@ -186,7 +187,7 @@ inline bool Blinks(Tray& tray)
 // sink, the browser and the menu tracker.
 class ReplicantTest : public testing::Test {
 protected:
-	ReplicantTest() { settings.Write("[Newsperch]\nPollInterval=1000\n"); }
+	ReplicantTest() { settings.WriteSettings("[Newsperch]\nPollInterval=1000\n"); }
 
 	void TearDown() override { EXPECT_TRUE(NoCheckRuns()) << "a check was still running"; }
 
@@ -213,9 +214,9 @@ protected:
 	// The labels of the news items, from index 2 of the menu.
 	std::vector<std::string> NewsItems(Tray& tray) { return Labels(OpenMenu(tray).items, 2); }
 
-	SettingsFolder settings;
+	PrivateSettingsFolder settings{"replicant-settings"};
 	DeskbarStandIn deskbar;
-	FeedPeer peer{FeedReply({})};
+	loopback::HttpPeer peer{FeedReply({})};
 	NetRedirect redirect{SITE_HOST, 80, "127.0.0.1", peer.Port()};
 	BeepRecorder beeps;
 	BrowserRecorder browser;

@@ -89,13 +89,13 @@ TEST_F(ReplicantPulse, ChecksOnTheFirstPulseAndEveryIntervalAfter)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		settings.Write(std::string("[Newsperch]\n") + c.stored);
+		settings.WriteSettings(std::string("[Newsperch]\n") + c.stored);
 		Tray tray;
 		std::vector<int> checked;
 		size_t connections = peer.Connections();
 		for (int pulse = 1; pulse <= c.pulses; pulse++) {
 			if (c.reload && pulse - 1 == int(c.reload->atCount)) {
-				settings.Write(std::string("[Newsperch]\n") + c.reload->stored);
+				settings.WriteSettings(std::string("[Newsperch]\n") + c.reload->stored);
 				tray.Send(BMessage('mRLS'));
 			}
 			tray.Pulse();

@@ -14,6 +14,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace interface_test {
 
@@ -121,6 +123,17 @@ inline InterfaceHost::Pixels PixelsOf(BWindow* window)
 	InterfaceHost::Pixels pixels;
 	EXPECT_EQ(InterfaceHost::GetPixels(InterfaceHost::IdOf(window), &pixels), B_OK);
 	return pixels;
+}
+
+// The shown windows with this title.
+inline std::vector<InterfaceHost::WindowInfo> ShownWindowsTitled(const std::string& title)
+{
+	std::vector<InterfaceHost::WindowInfo> found;
+	for (const InterfaceHost::WindowInfo& info : InterfaceHost::ShownWindows()) {
+		if (info.title == title)
+			found.push_back(info);
+	}
+	return found;
 }
 
 // Keeps a menu tracker installed for the test and removes it afterwards.

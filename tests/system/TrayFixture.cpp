@@ -4,17 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace system_test {
 
 void TrayFixture::SetUp()
 {
-	char pattern[] = "/tmp/newsperch-system-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern), nullptr);
-	fFolder = pattern;
+	ASSERT_FALSE(fFolder.empty());
 	ASSERT_EQ(mkdir((fFolder + "/settings").c_str(), 0700), 0);
 	ASSERT_EQ(mkdir((fFolder + "/home").c_str(), 0700), 0);
 }
@@ -26,7 +20,6 @@ void TrayFixture::TearDown()
 		fHost->Wait(10s);
 		fHost.reset();
 	}
-	std::filesystem::remove_all(fFolder);
 }
 
 std::map<std::string, std::string> TrayFixture::Environment() const
@@ -42,15 +35,12 @@ std::map<std::string, std::string> TrayFixture::Environment() const
 
 void TrayFixture::WriteSettings(const std::string& text)
 {
-	std::ofstream(SettingsPath()) << text;
+	WriteFile(SettingsPath(), text);
 }
 
 std::string TrayFixture::ReadSettings() const
 {
-	std::ifstream file(SettingsPath());
-	std::stringstream text;
-	text << file.rdbuf();
-	return text.str();
+	return ReadFile(SettingsPath());
 }
 
 void TrayFixture::WriteProxySettings(int port, int pollInterval)

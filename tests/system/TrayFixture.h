@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Subprocess.h"
+#include "TestFolders.h"
 
 namespace system_test {
 
@@ -45,7 +46,9 @@ protected:
 	// Runs the program and expects it to end with 0.
 	void RunProgram();
 
-	std::string fFolder;
+	TemporaryFolder fTemporary{"newsperch-system"};
+	// The temporary folder's path.
+	const std::string fFolder = fTemporary.Path().string();
 	std::unique_ptr<Subprocess> fHost;
 };
 

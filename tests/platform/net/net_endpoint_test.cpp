@@ -1,11 +1,12 @@
 #include <NetEndpoint.h>
 #include <NetTesting.h>
 
+#include "LoopbackSocket.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,31 +28,7 @@ public:
 	// unanswered, as a server behind a firewall that drops them would.
 	explicit Listener(int family = AF_INET, int backlog = 4)
 	{
-		fSocket = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		if (fSocket < 0)
-			return;
-		sockaddr_storage address{};
-		socklen_t length;
-		if (family == AF_INET6) {
-			auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-			v6->sin6_family = AF_INET6;
-			v6->sin6_addr = in6addr_loopback;
-			length = sizeof(*v6);
-		} else {
-			auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-			v4->sin_family = AF_INET;
-			v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-			length = sizeof(*v4);
-		}
-		if (bind(fSocket, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
-		    listen(fSocket, backlog) < 0) {
-			close(fSocket);
-			fSocket = -1;
-			return;
-		}
-		getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length);
-		fPort = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-		                                 : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+		fSocket = loopback::Listen(backlog, &fPort, family);
 	}
 	~Listener()
 	{
@@ -77,13 +54,6 @@ private:
 	int fSocket = -1;
 	int fPort = 0;
 };
-
-// A port on which nothing listens: bound once, then released.
-int ClosedPort()
-{
-	Listener listener;
-	return listener.Port();
-}
 
 // Reads until `size` bytes have come, the peer closes or nothing comes for the deadline.
 std::string ReadBytes(int fd, size_t size)
@@ -180,8 +150,11 @@ TEST(NetEndpoint, FailedConnectsReportTheirCause)
 		status_t want;
 	};
 	const Case cases[] = {
-	        {"127.0.0.1", ClosedPort(), B_ERROR}, {nullptr, 80, B_BAD_VALUE},        {"", 80, B_BAD_VALUE},
-	        {"127.0.0.1", 0, B_BAD_VALUE},        {"127.0.0.1", 65536, B_BAD_VALUE},
+	        {"127.0.0.1", loopback::ClosedPort(), B_ERROR},
+	        {nullptr, 80, B_BAD_VALUE},
+	        {"", 80, B_BAD_VALUE},
+	        {"127.0.0.1", 0, B_BAD_VALUE},
+	        {"127.0.0.1", 65536, B_BAD_VALUE},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << (c.host ? c.host : "(null)") << ":" << c.port);
