@@ -32,7 +32,7 @@ IniFile Fixture()
 
 TEST(AllocationFailure, Load)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("in.ini");
 	WriteFile(path, FileText());
 	const std::string full =
@@ -204,7 +204,7 @@ TEST(AllocationFailure, AllocatingReads)
 
 TEST(AllocationFailure, Store)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	WriteFile(folder.File("settings"), "old");
 	ASSERT_EQ(symlink("settings", folder.File("link").c_str()), 0);
 	IniFile document = Fixture();

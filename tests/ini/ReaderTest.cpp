@@ -13,7 +13,7 @@ namespace {
 
 std::string LoadText(const std::string& text)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	WriteFile(folder.File("in.ini"), text);
 	IniFile document;
 	EXPECT_TRUE(document.Load(folder.File("in.ini").c_str(), false));
@@ -98,7 +98,7 @@ TEST(ReadLine, SplitsAtEachLineEndAndKeepsNul)
 
 TEST(Reader, MergesIntoTheDocument)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("merge.ini");
 	WriteFile(path, "top=ignored\n[S]\nj=3\nn=4\n[T]\nx=1\n");
 	IniFile document;
@@ -115,7 +115,7 @@ TEST(Reader, MergesIntoTheDocument)
 
 TEST(Reader, FilesThatCannotBeRead)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string missing = folder.File("missing.ini");
 	IniFile document;
 	document.WriteString("S", "k", "v");

@@ -32,7 +32,7 @@ const char* kStored = "[Newsperch]\nProxyServer=proxy.example\nProxyPort=8080\n\
 
 TEST(StoreFailure, AnyFailedOutputStepKeepsTheOldFile)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	const std::string old = "[Newsperch]\nProxyAuth=user:secret\n\n";
 	IniFile document = Document();
@@ -74,7 +74,7 @@ TEST(StoreFailure, AnyFailedOutputStepKeepsTheOldFile)
 // than the file it replaces, since whoever opens it while it is wider reads all that follows.
 TEST(StoreFailure, TheNewFileIsNeverWiderThanTheOldOne)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	IniFile document = Document();
 	const struct OpenUmask {
@@ -107,7 +107,7 @@ TEST(StoreFailure, TheNewFileIsNeverWiderThanTheOldOne)
 
 TEST(StoreFailure, WithoutATemporaryTheFileIsRewrittenInPlace)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	WriteFile(path, "old text that is longer than what replaces it, all of it to be cut away");
 	ASSERT_EQ(chmod(path.c_str(), 0640), 0);

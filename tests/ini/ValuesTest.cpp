@@ -223,7 +223,7 @@ TEST(DataBlocks, AllByteValuesSurviveStoreAndLoad)
 	Bytes bytes(256);
 	for (int i = 0; i < 256; i++)
 		bytes[i] = static_cast<uint8_t>(i);
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("blocks.ini");
 	IniFile document;
 	document.WriteData("S", "k", bytes.data(), 256);

@@ -15,7 +15,7 @@ namespace {
 
 std::string StoreText(IniFile& document)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("out.ini");
 	EXPECT_TRUE(document.Store(path.c_str(), true));
 	return ReadFile(path);
@@ -91,7 +91,7 @@ TEST(Writer, ReloadingWhatWasStored)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		TempDir folder;
+		TemporaryFolder folder;
 		const std::string path = folder.File("round.ini");
 		IniFile document;
 		c.build(document);
@@ -118,7 +118,7 @@ ino_t InodeOf(const std::string& path)
 
 TEST(Store, ReplacesTheFileWholeAndKeepsItsPermissions)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	IniFile document;
 	document.WriteString("S", "k", "v");
@@ -144,7 +144,7 @@ TEST(Store, ReplacesTheFileWholeAndKeepsItsPermissions)
 
 TEST(Store, FollowsSymbolicLinks)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);
 	WriteFile(folder.File("real/settings"), "old");
 	ASSERT_EQ(chmod(folder.File("real/settings").c_str(), 0600), 0);
@@ -170,7 +170,7 @@ TEST(Store, FollowsSymbolicLinks)
 
 TEST(Store, FailuresLeaveEverythingAsItWas)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	IniFile document;
 	document.WriteString("S", "k", "v");
 	ASSERT_EQ(mkdir(folder.File("folder").c_str(), 0755), 0);
@@ -196,7 +196,7 @@ TEST(Store, AFileThatCannotBeOpenedForWritingIsNotReplaced)
 {
 	if (geteuid() == 0)
 		GTEST_SKIP() << "the superuser may write any file";
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	WriteFile(path, "kept");
 	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -212,7 +212,7 @@ TEST(Store, AFileThatCannotBeOpenedForWritingIsNotReplaced)
 // The disk fills up while the new text is written: a file size limit makes a real write fail.
 TEST(Store, AWriteThatFailsKeepsTheOldFile)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	const std::string old = "[S]\nk=old\n\n";
 	WriteFile(path, old);

@@ -1,21 +1,18 @@
 #include <BIniFile.h>
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
-
-namespace fs = std::filesystem;
 
 static_assert(std::is_base_of_v<IniFile, BIniFile> && sizeof(BIniFile) == sizeof(IniFile));
 
@@ -51,15 +48,9 @@ BMessage Sample()
 
 class BIniFileTest : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		std::string pattern = (fs::temp_directory_path() / "bini_test.XXXXXX").string();
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fFolder = pattern;
-	}
-	void TearDown() override { fs::remove_all(fFolder); }
+	void SetUp() override { ASSERT_FALSE(fFolder.Path().empty()); }
 
-	std::string fFolder;
+	TemporaryFolder fFolder{"bini-test"};
 };
 
 TEST_F(BIniFileTest, MessagesComeBackEqual)
@@ -134,7 +125,7 @@ TEST_F(BIniFileTest, MessagesComeBackEqual)
 		EXPECT_EQ(header[0] | header[1] << 8 | header[2] << 16 | uint32_t(header[3]) << 24, size);
 		EXPECT_EQ(header[4] | header[5], 0);
 
-		const std::string path = fFolder + "/messages.ini";
+		const std::string path = fFolder.File("messages.ini");
 		ASSERT_TRUE(file.Store(path.c_str(), false));
 		BIniFile reloaded;
 		ASSERT_TRUE(reloaded.Load(path.c_str(), false));

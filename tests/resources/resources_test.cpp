@@ -1,4 +1,5 @@
 // The resource compiler, on the program's own definition and on small definitions written here.
+#include "TestFolders.h"
 #include "resources_process.h"
 
 #include <AppResources.h>
@@ -17,8 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,13 +87,7 @@ void ExpectProgramIdentity(const std::vector<resource_entry>& entries)
 
 class Compile : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/resources_test.XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		fFolder = pattern;
-	}
-	void TearDown() override { std::filesystem::remove_all(fFolder); }
+	void SetUp() override { ASSERT_FALSE(fFolder.Path().empty()); }
 
 	// Runs the compiler on `definition`, or on the text given, and reads back the blob.
 	ProcessResult Run(const std::string& definition, std::vector<resource_entry>* entries)
@@ -102,22 +95,21 @@ protected:
 		ProcessResult run = RunProcess({RESCOMP, definition, Blob()});
 		entries->clear();
 		if (run.finished && run.exitCode == 0) {
-			std::ifstream in(Blob(), std::ios::binary);
-			std::vector<uint8> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			std::string blob = ReadFile(Blob());
 			EXPECT_EQ(unflatten_resource_blob(blob.data(), blob.size(), entries), B_OK);
 		}
 		return run;
 	}
 	ProcessResult RunText(const std::string& text, std::vector<resource_entry>* entries)
 	{
-		std::ofstream(Definition()) << text;
+		WriteFile(Definition(), text);
 		return Run(Definition(), entries);
 	}
-	std::string Definition() const { return fFolder + "/test.rdef"; }
-	std::string Blob() const { return fFolder + "/test.rsrc"; }
+	std::string Definition() const { return fFolder.File("test.rdef"); }
+	std::string Blob() const { return fFolder.File("test.rsrc"); }
 
 private:
-	std::string fFolder;
+	TemporaryFolder fFolder{"resources-test"};
 };
 
 TEST_F(Compile, TheProgramsDefinitionHoldsItsIdentity)

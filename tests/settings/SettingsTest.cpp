@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -68,16 +67,10 @@ protected:
 	void WriteFile(const std::string& text, mode_t mode = 0600)
 	{
 		fs::remove(fPath);
-		std::ofstream(fPath, std::ios::binary) << text;
+		::WriteFile(fPath, text);
 		ASSERT_EQ(chmod(fPath.c_str(), mode), 0);
 	}
-	std::string ReadFile(const std::string& path) const
-	{
-		std::ifstream in(path, std::ios::binary);
-		std::ostringstream text;
-		text << in.rdbuf();
-		return text.str();
-	}
+	std::string ReadFile(const std::string& path) const { return ::ReadFile(path); }
 	std::string ReadFile() const { return ReadFile(fPath); }
 	mode_t Mode(const std::string& path) const
 	{
@@ -246,7 +239,7 @@ TEST_F(SettingsTest, FolderAtThePathIsLeftAlone)
 TEST_F(SettingsTest, SaveCreatesNoFolder)
 {
 	const std::string missing = fFolder + "/missing";
-	setenv("XDG_CONFIG_HOME", missing.c_str(), 1);
+	EnvironmentValue noFolder("XDG_CONFIG_HOME", missing);
 	Save({"h", "user:pw", 3128, 300});
 	EXPECT_FALSE(fs::exists(missing));
 	EXPECT_EQ(Load(), (Values{"", "", 80, 600}));

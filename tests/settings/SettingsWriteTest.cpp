@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -170,8 +169,7 @@ TEST_F(SettingsWriteTest, ExhaustedHeapPassesTheExceptionAndKeepsTheFileWhole)
 		failedSaves += threw;
 		EXPECT_EQ(threw, watch.allocations >= n) << "a failed allocation and only that throws";
 
-		std::ifstream in(path);
-		const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+		const std::string text = ReadFile(path);
 		EXPECT_EQ(text, threw ? before : after);
 		EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
 		size_t entries = 0;

@@ -7,14 +7,12 @@
 #include <Entry.h>
 #include <Message.h>
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,25 +22,9 @@ namespace {
 
 class DeskbarClientTest : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/deskbar-client-XXXXXX";
-		fTemp = mkdtemp(pattern);
-		const char* previous = getenv("NEWSPERCH_RUNTIME_DIR");
-		if (previous != nullptr)
-			fPrevious = previous;
-		setenv("NEWSPERCH_RUNTIME_DIR", (fTemp + "/runtime").c_str(), 1);
-	}
+	void SetUp() override { ASSERT_FALSE(fTemp.Path().empty()); }
 
-	void TearDown() override
-	{
-		fServer.Stop();
-		if (fPrevious)
-			setenv("NEWSPERCH_RUNTIME_DIR", fPrevious->c_str(), 1);
-		else
-			unsetenv("NEWSPERCH_RUNTIME_DIR");
-		std::filesystem::remove_all(fTemp);
-	}
+	void TearDown() override { fServer.Stop(); }
 
 	// Serves every request with `answer`, keeping a copy of each request.
 	void StartHost(std::function<void(const BMessage& request, BMessage* reply)> answer)
@@ -66,8 +48,8 @@ protected:
 
 	static void Answer(BMessage* reply, status_t status) { reply->AddInt32(kDeskbarStatusField, status); }
 
-	std::string fTemp;
-	std::optional<std::string> fPrevious;
+	TemporaryFolder fTemp{"deskbar-client"};
+	EnvironmentValue fRuntime{"NEWSPERCH_RUNTIME_DIR", fTemp.File("runtime")};
 	DeskbarHost::DeskbarServer fServer;
 	std::mutex fLock;
 	std::vector<BMessage> fRequests;

@@ -6,17 +6,15 @@
 #include <Roster.h>
 #include <RosterHost.h>
 
+#include "HookRecorder.h"
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -32,44 +30,16 @@ struct Launch {
 	uint32 what;
 };
 
-// Installs a browser hook that records each launch, and restores the previous hook.
-class RecordingBrowser {
-public:
+// Stands in for the user's browser: records each launch and answers it with `result`.
+struct RecordingBrowser : HookRecorder<set_browser_launch_hook, Launch> {
 	explicit RecordingBrowser(status_t result = B_OK)
+	    : HookRecorder(
+	              [](const char* url, const BMessage* message) {
+		              return Launch{url, message->what};
+	              },
+	              result)
 	{
-		fPrevious = set_browser_launch_hook([this, result](const char* url, const BMessage* message) {
-			fLaunches.push_back({url, message->what});
-			return result;
-		});
 	}
-	~RecordingBrowser() { set_browser_launch_hook(fPrevious); }
-	const std::vector<Launch>& Launches() const { return fLaunches; }
-
-private:
-	browser_launch_hook fPrevious;
-	std::vector<Launch> fLaunches;
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-	ScopedEnv(const char* name, const char* value) : fName(name)
-	{
-		if (const char* old = getenv(name))
-			fOld = old;
-		setenv(name, value, 1);
-	}
-	~ScopedEnv()
-	{
-		if (fOld)
-			setenv(fName.c_str(), fOld->c_str(), 1);
-		else
-			unsetenv(fName.c_str());
-	}
-
-private:
-	std::string fName;
-	std::optional<std::string> fOld;
 };
 
 BMessage UrlMessage(const char* url)
@@ -118,9 +88,9 @@ TEST(Roster, HandsWebPagesToTheBrowser)
 		team_id team = 12345;
 		EXPECT_EQ(be_roster->Launch(B_WEB_BROWSER_SIGNATURE, &message, &team), B_OK);
 		EXPECT_EQ(team, -1);
-		ASSERT_EQ(browser.Launches().size(), 1u);
-		EXPECT_EQ(browser.Launches()[0].url, url);
-		EXPECT_EQ(browser.Launches()[0].what, uint32('NPOP'));
+		ASSERT_EQ(browser.Records().size(), 1u);
+		EXPECT_EQ(browser.Records()[0].url, url);
+		EXPECT_EQ(browser.Records()[0].what, uint32('NPOP'));
 	}
 	RecordingBrowser failing(B_ERROR);
 	BMessage message = UrlMessage("http://a.example/");
@@ -158,7 +128,7 @@ TEST(Roster, RefusesEverythingButWebPages)
 	BMessage noUrl('NPOP');
 	EXPECT_EQ(be_roster->Launch(B_WEB_BROWSER_SIGNATURE, &noUrl), B_BAD_VALUE);
 	EXPECT_EQ(be_roster->Launch(B_WEB_BROWSER_SIGNATURE, nullptr), B_BAD_VALUE);
-	EXPECT_TRUE(browser.Launches().empty());
+	EXPECT_TRUE(browser.Records().empty());
 }
 
 // Waits until `name` appears in `folder` by being renamed there, for at most `seconds`.
@@ -187,21 +157,18 @@ bool WaitForFile(const std::string& folder, const std::string& name, int seconds
 
 TEST(Roster, StartsTheUsersBrowserWithoutAShell)
 {
-	char pattern[] = "/tmp/roster_test.XXXXXX";
-	ASSERT_NE(mkdtemp(pattern), nullptr);
-	const std::string folder = pattern;
-	const std::string script = folder + "/browser";
-	{
-		// Writes its argument count and arguments, one a line, then renames the file into place
-		// so that the test sees it only whole.
-		std::ofstream out(script);
-		out << "#!/bin/sh\n"
-		    << "printf '%s\\n' \"$#\" \"$@\" > \"$ROSTER_TEST_FOLDER/argv.tmp\"\n"
-		    << "mv \"$ROSTER_TEST_FOLDER/argv.tmp\" \"$ROSTER_TEST_FOLDER/argv\"\n";
-	}
+	TemporaryFolder temporary("roster-test");
+	ASSERT_FALSE(temporary.Path().empty());
+	const std::string folder = temporary.Path().string();
+	// Writes its argument count and arguments, one a line, then renames the file into place so
+	// that the test sees it only whole.
+	const std::string script =
+	        temporary.Write("browser", "#!/bin/sh\n"
+	                                   "printf '%s\\n' \"$#\" \"$@\" > \"$ROSTER_TEST_FOLDER/argv.tmp\"\n"
+	                                   "mv \"$ROSTER_TEST_FOLDER/argv.tmp\" \"$ROSTER_TEST_FOLDER/argv\"\n");
 	ASSERT_EQ(chmod(script.c_str(), 0700), 0);
-	ScopedEnv browser("BROWSER", script.c_str());
-	ScopedEnv where("ROSTER_TEST_FOLDER", folder.c_str());
+	EnvironmentValue browser("BROWSER", script);
+	EnvironmentValue where("ROSTER_TEST_FOLDER", folder);
 
 	const char* url = "http://x.example/?a=$(touch${IFS}pwned);b=`touch${IFS}pwned`&c|touch";
 	BMessage message = UrlMessage(url);
@@ -209,18 +176,14 @@ TEST(Roster, StartsTheUsersBrowserWithoutAShell)
 	ASSERT_EQ(be_roster->Launch(B_WEB_BROWSER_SIGNATURE, &message, &team), B_OK);
 	EXPECT_GT(team, 0);
 	ASSERT_TRUE(WaitForFile(folder, "argv", 20));
-	std::ifstream in(folder + "/argv");
-	std::stringstream text;
-	text << in.rdbuf();
-	EXPECT_EQ(text.str(), std::string("1\n") + url + "\n");
-	EXPECT_FALSE(std::filesystem::exists(folder + "/pwned"));
+	EXPECT_EQ(ReadFile(temporary.File("argv")), std::string("1\n") + url + "\n");
+	EXPECT_FALSE(std::filesystem::exists(temporary.File("pwned")));
 	EXPECT_FALSE(std::filesystem::exists("pwned"));
-	std::filesystem::remove_all(folder);
 }
 
 TEST(Roster, ReportsABrowserThatCannotBeStarted)
 {
-	ScopedEnv browser("BROWSER", "/nonexistent/browser");
+	EnvironmentValue browser("BROWSER", "/nonexistent/browser");
 	BMessage message = UrlMessage("http://a.example/");
 	team_id team = 12345;
 	EXPECT_EQ(be_roster->Launch(B_WEB_BROWSER_SIGNATURE, &message, &team), B_LAUNCH_FAILED);
@@ -230,19 +193,14 @@ TEST(Roster, ReportsABrowserThatCannotBeStarted)
 TEST(Roster, PresentsTheSoundsOnlyThroughTheHost)
 {
 	EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE), B_LAUNCH_FAILED);
-	int calls = 0;
-	const BMessage* seen = nullptr;
-	sounds_preferences_hook previous = set_sounds_preferences_hook([&](const BMessage* message) {
-		calls++;
-		seen = message;
-		return status_t(B_OK);
-	});
-	BMessage first('test');
-	EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE), B_OK);
-	EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE, &first), B_OK);
-	EXPECT_EQ(calls, 2);
-	EXPECT_EQ(seen, &first);
-	set_sounds_preferences_hook(previous);
+	{
+		HookRecorder<set_sounds_preferences_hook, const BMessage*> sounds(
+		        [](const BMessage* message) { return message; }, status_t(B_OK));
+		BMessage first('test');
+		EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE), B_OK);
+		EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE, &first), B_OK);
+		EXPECT_EQ(sounds.Records(), (std::vector<const BMessage*>{nullptr, &first}));
+	}
 	EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE), B_LAUNCH_FAILED);
 }
 

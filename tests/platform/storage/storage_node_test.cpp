@@ -1,5 +1,6 @@
 // Entry references, nodes and icons read through BNodeInfo. This test program's own file
 // carries the icons of storage_fixture.rdef, whose pixels follow a formula.
+#include "TestFolders.h"
 #include "storage_elf_fixture.h"
 
 #include <AppResources.h>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -45,28 +45,6 @@ std::string OwnFile()
 	char path[PATH_MAX];
 	return realpath("/proc/self/exe", path) != nullptr ? path : "";
 }
-
-// A folder of its own for each test, removed with it.
-class TempFolder {
-public:
-	TempFolder()
-	{
-		char pattern[] = "/tmp/storage_test.XXXXXX";
-		fPath = mkdtemp(pattern) != nullptr ? pattern : "";
-	}
-	~TempFolder() { std::filesystem::remove_all(fPath); }
-	std::string Write(const std::string& name, const std::vector<uint8>& bytes) const
-	{
-		std::string path = fPath + "/" + name;
-		std::ofstream(path, std::ios::binary)
-		        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-		return path;
-	}
-	const std::string& Path() const { return fPath; }
-
-private:
-	std::string fPath;
-};
 
 std::unique_ptr<BBitmap> Bitmap(int32 edge, color_space space = B_CMAP8)
 {
@@ -152,7 +130,7 @@ TEST(EntryRef, CopiesRenamesAndResolvesRelativePaths)
 
 TEST(Node, OpensOnlyWhatIsThere)
 {
-	TempFolder folder;
+	TemporaryFolder folder("storage-test");
 	const std::string file = folder.Write("file", {1});
 	entry_ref ref;
 	ASSERT_EQ(get_ref_for_path(file.c_str(), &ref), B_OK);
@@ -165,7 +143,7 @@ TEST(Node, OpensOnlyWhatIsThere)
 	EXPECT_TRUE(entry.IsFile());
 
 	entry_ref missing;
-	ASSERT_EQ(get_ref_for_path((folder.Path() + "/missing").c_str(), &missing), B_OK);
+	ASSERT_EQ(get_ref_for_path(folder.File("missing").c_str(), &missing), B_OK);
 	EXPECT_EQ(BNode(&missing).InitCheck(), B_ENTRY_NOT_FOUND);
 	EXPECT_FALSE(BEntry(&missing).Exists());
 	entry_ref empty;
@@ -184,8 +162,8 @@ TEST(Node, OpensOnlyWhatIsThere)
 TEST(Node, OpensAFifoWithoutWaitingForAWriter)
 {
 	using namespace std::chrono_literals;
-	TempFolder folder;
-	const std::string fifo = folder.Path() + "/fifo";
+	TemporaryFolder folder("storage-test");
+	const std::string fifo = folder.File("fifo");
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 	std::promise<std::pair<status_t, status_t>> done;
 	std::future<std::pair<status_t, status_t>> result = done.get_future();
@@ -257,7 +235,7 @@ TEST(NodeInfo, RefusesBitmapsThatDoNotFitTheIcon)
 
 TEST(NodeInfo, LeavesTheBitmapWhenTheFileHasNoFittingIcon)
 {
-	TempFolder folder;
+	TemporaryFolder folder("storage-test");
 	resource_entry shortIcon{B_MINI_ICON_TYPE, 101, B_MINI_ICON_RESOURCE, std::vector<uint8>(10, 1)};
 	std::vector<uint8> blob;
 	ASSERT_EQ(flatten_resource_blob({shortIcon}, &blob), B_OK);

@@ -1,17 +1,14 @@
 #include <Beep.h>
 #include <BeepSink.h>
 
+#include "HookRecorder.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,26 +18,13 @@ namespace {
 // events, and puts both back afterwards.
 class BeepTest : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		ASSERT_FALSE(fFolder.Path().empty());
-		fSettings = fFolder.Path();
-		fPrevious = set_system_beep_sink([this](const char* name) { fHeard.emplace_back(name); });
-	}
-	void TearDown() override { set_system_beep_sink(fPrevious); }
+	void SetUp() override { ASSERT_FALSE(fFolder.Path().empty()); }
 
-	std::string EventList() const
-	{
-		std::ifstream in(fSettings / "system_beep_events");
-		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-	}
+	std::string EventList() const { return ReadFile(fSettings / "system_beep_events"); }
 
 	PrivateSettingsFolder fFolder{"beep-test"};
-	std::vector<std::string> fHeard;
-	std::filesystem::path fSettings;
-
-private:
-	beep_sink fPrevious;
+	const std::filesystem::path fSettings = fFolder.Path();
+	HookRecorder<set_system_beep_sink, std::string> fHeard{[](const char* name) { return name; }};
 };
 
 TEST_F(BeepTest, RegisteredEventsAreListedOnce)
@@ -77,7 +61,7 @@ TEST_F(BeepTest, RegisteredEventsAreListedForOtherProcesses)
 
 	// Without a settings folder the event is known to this process only; no folder is made.
 	std::filesystem::path missing = fSettings / "missing";
-	setenv("XDG_CONFIG_HOME", missing.c_str(), 1);
+	EnvironmentValue noFolder("XDG_CONFIG_HOME", missing.string());
 	EXPECT_EQ(add_system_beep_event("BeepTest unlisted"), B_OK);
 	EXPECT_FALSE(std::filesystem::exists(missing));
 	events = system_beep_events();
@@ -90,22 +74,25 @@ TEST_F(BeepTest, PlayingReachesTheSinkAndSucceedsWithoutOne)
 	EXPECT_EQ(system_beep("BeepTest played"), B_OK);
 	EXPECT_EQ(system_beep("BeepTest never registered"), B_OK);
 	EXPECT_EQ(system_beep(nullptr), B_BAD_VALUE);
-	EXPECT_EQ(fHeard, (std::vector<std::string>{"BeepTest played", "BeepTest never registered"}));
+	EXPECT_EQ(fHeard.Records(), (std::vector<std::string>{"BeepTest played", "BeepTest never registered"}));
 
 	beep_sink mine = set_system_beep_sink(nullptr);
 	EXPECT_TRUE(static_cast<bool>(mine));
 	EXPECT_EQ(system_beep("BeepTest played"), B_OK);
-	EXPECT_EQ(fHeard.size(), 2u);
+	EXPECT_EQ(fHeard.Count(), 2u);
 	set_system_beep_sink(mine);
 }
 
 TEST_F(BeepTest, ASinkMayCallBackIn)
 {
-	set_system_beep_sink([this](const char* name) {
-		fHeard.emplace_back(name);
+	// The recorder puts back the sink it replaced, whatever is installed by then.
+	std::vector<std::string> heard;
+	set_system_beep_sink([&heard](const char* name) {
+		heard.emplace_back(name);
 		add_system_beep_event(name);
 	});
 	EXPECT_EQ(system_beep("BeepTest reentrant"), B_OK);
+	EXPECT_EQ(heard, std::vector<std::string>{"BeepTest reentrant"});
 	std::vector<std::string> events = system_beep_events();
 	EXPECT_NE(std::find(events.begin(), events.end(), "BeepTest reentrant"), events.end());
 }
