@@ -1,6 +1,6 @@
 // The sample program's one file used both ways: started as a program and loaded as an add-on,
 // plus its resources as the lister prints them.
-#include "resources_process.h"
+#include "RunProcess.h"
 
 #include <Entry.h>
 #include <Roster.h>

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HostLines.h"
 #include "LoopbackSocket.h"
 #include "Subprocess.h"
 

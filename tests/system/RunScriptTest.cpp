@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "HostLines.h"
 #include "LoopbackSocket.h"
 #include "Subprocess.h"
 #include "TestFolders.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HostLines.h"
 #include "Subprocess.h"
 #include "TestFolders.h"
 

@@ -1,7 +1,5 @@
 #include "Subprocess.h"
 
-#include <HostText.h>
-
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -13,8 +11,6 @@
 #include <cstring>
 
 extern char** environ;
-
-namespace system_test {
 
 Subprocess::Subprocess(const std::vector<std::string>& argv, const SubprocessOptions& options)
 {
@@ -49,7 +45,7 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, const SubprocessOpt
 	if (fPid == 0) {
 		dup2(input[0], STDIN_FILENO);
 		dup2(output[1], STDOUT_FILENO);
-		dup2(error[1], STDERR_FILENO);
+		dup2(options.errorsToOutput ? output[1] : error[1], STDERR_FILENO);
 		if (options.ownProcessGroup)
 			setpgid(0, 0);
 		if (options.group && (setgroups(0, nullptr) != 0 || setgid(*options.group) != 0))
@@ -88,7 +84,7 @@ Subprocess::~Subprocess()
 	// outlive it, the readers below would wait for them without end.
 	if (fOwnGroup)
 		kill(-fPid, SIGKILL);
-	else if (fPid > 0 && !Wait(0s))
+	else if (fPid > 0 && !Wait(Clock::duration::zero()))
 		kill(fPid, SIGKILL);
 	if (fWaiter.joinable())
 		fWaiter.join();
@@ -114,6 +110,7 @@ void Subprocess::Read(int fd, Stream* stream)
 			fChanged.notify_all();
 			break;
 		}
+		stream->text.append(buffer, size_t(got));
 		stream->partial.append(buffer, size_t(got));
 		size_t end;
 		while ((end = stream->partial.find('\n')) != std::string::npos) {
@@ -172,6 +169,18 @@ std::string Subprocess::ErrorText() const
 	return text + fError.partial;
 }
 
+std::string Subprocess::OutputText() const
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	return fOutput.text;
+}
+
+bool Subprocess::WaitForOutputEnd(Clock::duration timeout)
+{
+	std::unique_lock<std::mutex> guard(fLock);
+	return fChanged.wait_until(guard, Clock::now() + timeout, [this] { return fOutput.ended; });
+}
+
 bool Subprocess::WaitForError(const std::string& text, Clock::duration timeout)
 {
 	Clock::time_point deadline = Clock::now() + timeout;
@@ -189,7 +198,7 @@ bool Subprocess::WaitForError(const std::string& text, Clock::duration timeout)
 
 void Subprocess::Signal(int signal, bool wholeGroup)
 {
-	if (fPid > 0 && !Wait(0s))
+	if (fPid > 0 && !Wait(Clock::duration::zero()))
 		kill(wholeGroup ? -fPid : fPid, signal);
 }
 
@@ -199,31 +208,3 @@ std::optional<int> Subprocess::Wait(Clock::duration timeout)
 	fChanged.wait_until(guard, Clock::now() + timeout, [this] { return fStatus.has_value(); });
 	return fStatus;
 }
-
-std::vector<std::string> Fields(const std::string& line)
-{
-	std::vector<DeskbarHost::Word> words;
-	std::string error;
-	std::vector<std::string> fields;
-	if (!DeskbarHost::SplitWords(line, &words, &error))
-		return fields;
-	for (const DeskbarHost::Word& word : words)
-		fields.push_back(word.text);
-	return fields;
-}
-
-std::function<bool(const std::string&)> StartsWith(std::vector<std::string> prefix)
-{
-	return [prefix = std::move(prefix)](const std::string& line) {
-		std::vector<std::string> fields = Fields(line);
-		if (fields.size() < prefix.size())
-			return false;
-		for (size_t i = 0; i < prefix.size(); i++) {
-			if (fields[i] != prefix[i])
-				return false;
-		}
-		return true;
-	};
-}
-
-} // namespace system_test

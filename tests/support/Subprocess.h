@@ -16,11 +16,6 @@
 #include <thread>
 #include <vector>
 
-namespace system_test {
-
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
 struct SubprocessOptions {
 	// Added to (or replacing in) the test's own environment.
 	std::map<std::string, std::string> environment;
@@ -29,10 +24,15 @@ struct SubprocessOptions {
 	// Run as this user and group (the test must run as root).
 	std::optional<uid_t> user;
 	std::optional<gid_t> group;
+	// Standard error goes into the standard output pipe, so that both read as one text in the
+	// order they were written.
+	bool errorsToOutput = false;
 };
 
 class Subprocess {
 public:
+	using Clock = std::chrono::steady_clock;
+
 	Subprocess(const std::vector<std::string>& argv, const SubprocessOptions& options = {});
 	~Subprocess();
 	Subprocess(const Subprocess&) = delete;
@@ -47,20 +47,26 @@ public:
 	// Waits for the next line of standard output (after those already taken) that `match`
 	// accepts, skipping the others; nullopt when none came by the deadline or the output ended.
 	std::optional<std::string> NextLine(const std::function<bool(const std::string&)>& match,
-	                                    Clock::duration timeout = 10s);
+	                                    Clock::duration timeout = std::chrono::seconds(10));
 	// Every line of standard output, or of standard error, so far.
 	std::vector<std::string> OutputLines() const;
 	std::string ErrorText() const;
+	// Standard output so far, byte for byte.
+	std::string OutputText() const;
 	// Waits until standard error holds `text`.
-	bool WaitForError(const std::string& text, Clock::duration timeout = 10s);
+	bool WaitForError(const std::string& text, Clock::duration timeout = std::chrono::seconds(10));
+	// Waits until standard output has ended: the program, and whatever it started with the same
+	// output, have closed it. True when it ended in time.
+	bool WaitForOutputEnd(Clock::duration timeout = std::chrono::seconds(10));
 
 	void Signal(int signal, bool wholeGroup = false);
 	// The exit status (as from waitpid) once the program has ended, or nullopt when it still runs
 	// at the deadline.
-	std::optional<int> Wait(Clock::duration timeout = 10s);
+	std::optional<int> Wait(Clock::duration timeout = std::chrono::seconds(10));
 
 private:
 	struct Stream {
+		std::string text;
 		std::vector<std::string> lines;
 		std::string partial;
 		bool ended = false;
@@ -82,10 +88,3 @@ private:
 	size_t fTaken = 0;
 	std::optional<int> fStatus;
 };
-
-// The words of an event line of the Deskbar host, its quoted fields unquoted.
-std::vector<std::string> Fields(const std::string& line);
-// A matcher for lines whose fields begin with `prefix`.
-std::function<bool(const std::string&)> StartsWith(std::vector<std::string> prefix);
-
-} // namespace system_test
