@@ -1,6 +1,6 @@
 // The resource compiler, on the program's own definition and on small definitions written here.
-#include "TestFolders.h"
 #include "RunProcess.h"
+#include "TestFolders.h"
 
 #include <AppResources.h>
 #include <Bitmap.h>

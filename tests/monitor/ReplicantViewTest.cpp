@@ -1,6 +1,6 @@
 // The replicant as the Deskbar sees it: its archive, its pulse schedule of checks and its
 // blinking icon.
-#include "replicant_tray.h"
+#include "ReplicantTray.h"
 
 #include "DeskbarView.h"
 

@@ -1,6 +1,6 @@
 // The replicant's pop-up menu of recent items, the mouse on its icon, and the commands the menu
 // sends it.
-#include "replicant_tray.h"
+#include "ReplicantTray.h"
 
 #include <AppDefs.h>
 #include <DeskbarProtocol.h>

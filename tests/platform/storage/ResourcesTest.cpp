@@ -1,6 +1,6 @@
 // The resource blob, the ELF section reader and BResources, on blobs and images made here and
-// on this test program's own file, which carries the resources of storage_fixture.rdef.
-#include "storage_elf_fixture.h"
+// on this test program's own file, which carries the resources of PlatformTest.rdef.
+#include "ElfFixture.h"
 
 #include <AppResources.h>
 #include <DataIO.h>

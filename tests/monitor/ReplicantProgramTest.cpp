@@ -1,7 +1,7 @@
 // The program file both ways: started as a program it asks the Deskbar to add the replicant from
 // itself and ends; loaded as an add-on it hands out the replicant's view.
+#include "ReplicantHarness.h"
 #include "RunProcess.h"
-#include "replicant_harness.h"
 
 #include <DeskbarProtocol.h>
 #include <Entry.h>

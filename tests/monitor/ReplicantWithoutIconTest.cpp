@@ -1,6 +1,6 @@
 // The replicant in a process whose files carry no resources of the program: no file is found by
 // its signature, so the view has no icon, and goes on without one.
-#include "replicant_tray.h"
+#include "ReplicantTray.h"
 
 #include <AppDefs.h>
 #include <Entry.h>

@@ -1,4 +1,4 @@
-// The roster: finding this program by the signature in its own file (storage_fixture.rdef) and
+// The roster: finding this program by the signature in its own file (PlatformTest.rdef) and
 // launching the browser and the sounds preferences, through recording hooks and, once, through
 // a real $BROWSER that records its arguments.
 #include <Entry.h>

@@ -5,8 +5,8 @@
 
 #include "DeskbarView.h"
 #include "HttpPeer.h"
+#include "ReplicantHarness.h"
 #include "SiteConstants.h"
-#include "replicant_harness.h"
 
 #include <AppDefs.h>
 #include <InterfaceHost.h>

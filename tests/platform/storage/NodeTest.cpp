@@ -1,7 +1,7 @@
 // Entry references, nodes and icons read through BNodeInfo. This test program's own file
-// carries the icons of storage_fixture.rdef, whose pixels follow a formula.
+// carries the icons of PlatformTest.rdef, whose pixels follow a formula.
+#include "ElfFixture.h"
 #include "TestFolders.h"
-#include "storage_elf_fixture.h"
 
 #include <AppResources.h>
 #include <Bitmap.h>
