@@ -185,7 +185,7 @@ std::string LongReply(std::vector<Delivered>* delivered)
 	return reply;
 }
 
-TEST(FeedCheck, ProxiedCheckEchoesSendsAndDeliversTheRecords)
+TEST(FeedCheckTest, ProxiedCheckEchoesSendsAndDeliversTheRecords)
 {
 	std::vector<Delivered> longItems;
 	const std::string longReply = LongReply(&longItems);
@@ -247,7 +247,7 @@ TEST(FeedCheck, ProxiedCheckEchoesSendsAndDeliversTheRecords)
 	}
 }
 
-TEST(FeedCheck, DirectCheckAsksTheSiteHostOnPort80AndSendsNoCredentials)
+TEST(FeedCheckTest, DirectCheckAsksTheSiteHostOnPort80AndSendsNoCredentials)
 {
 	HttpPeer peer(kHeaders + std::string(kTwoRecords));
 	ASSERT_NE(peer.Port(), 0);
@@ -266,7 +266,7 @@ TEST(FeedCheck, DirectCheckAsksTheSiteHostOnPort80AndSendsNoCredentials)
 	EXPECT_EQ(host.View()->Items(), kTwoItems);
 }
 
-TEST(FeedCheck, ConnectionThatFailsEndsTheCheckWithMinusOne)
+TEST(FeedCheckTest, ConnectionThatFailsEndsTheCheckWithMinusOne)
 {
 	const int closedPort = loopback::ClosedPort();
 	NetRedirect redirect(SITE_HOST, 80, "127.0.0.1", closedPort);
@@ -292,7 +292,7 @@ TEST(FeedCheck, ConnectionThatFailsEndsTheCheckWithMinusOne)
 	}
 }
 
-TEST(FeedCheck, ChecksOverlapEachWithItsOwnConnection)
+TEST(FeedCheckTest, ChecksOverlapEachWithItsOwnConnection)
 {
 	constexpr size_t kChecks = 3;
 	// The peer answers only once all three requests are in, so the checks must run side by side.
@@ -326,7 +326,7 @@ TEST(FeedCheck, ChecksOverlapEachWithItsOwnConnection)
 	EXPECT_EQ(betas, kChecks);
 }
 
-TEST(FeedCheck, ViewThatGoesAwayWhileACheckDelivers)
+TEST(FeedCheckTest, ViewThatGoesAwayWhileACheckDelivers)
 {
 	std::string reply = kHeaders;
 	for (int i = 0; i < 5; i++)
@@ -356,7 +356,7 @@ TEST(FeedCheck, ViewThatGoesAwayWhileACheckDelivers)
 	}
 }
 
-TEST(FeedCheck, ReplyEndsAtSilenceAtTheLimitOrWhenTheBufferIsFull)
+TEST(FeedCheckTest, ReplyEndsAtSilenceAtTheLimitOrWhenTheBufferIsFull)
 {
 	const std::string longReply(FEED_REPLY_SIZE + 1000, 'r');
 	struct Case {

@@ -30,7 +30,7 @@ std::string Show(const std::string& text)
 
 const char kHeaders[] = "HTTP/1.1 200 OK\nContent-Type: text/plain\n\n";
 
-TEST(FeedReply, RecordsAreDeliveredFromTheEndOfTheReply)
+TEST(FeedReplyTest, RecordsAreDeliveredFromTheEndOfTheReply)
 {
 	struct Case {
 		const char* what;
@@ -73,7 +73,7 @@ TEST(FeedReply, RecordsAreDeliveredFromTheEndOfTheReply)
 	}
 }
 
-TEST(FeedReply, RecordsWithoutTheExpectedLines)
+TEST(FeedReplyTest, RecordsWithoutTheExpectedLines)
 {
 	struct Case {
 		std::string record;

@@ -14,13 +14,13 @@ std::string Repeat(const std::string& text, int times)
 	return result;
 }
 
-TEST(FeedRequest, DirectFormIsTheBarePathAndTheHost)
+TEST(FeedRequestTest, DirectFormIsTheBarePathAndTheHost)
 {
 	EXPECT_EQ(DirectFeedRequest("www.wendra.example"),
 	          "GET /backend/recent HTTP/1.1\nHost: www.wendra.example\n\n");
 }
 
-TEST(FeedRequest, ProxiedFormCarriesTheCredentialsWholeAndTheEchoMasksThem)
+TEST(FeedRequestTest, ProxiedFormCarriesTheCredentialsWholeAndTheEchoMasksThem)
 {
 	// 200 bytes: far beyond what a fixed 100-byte field could encode.
 	const std::string longCredentials = Repeat("abc", 66) + "ab";

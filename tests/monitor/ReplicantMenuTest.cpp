@@ -27,9 +27,9 @@ const MenuChoice kGoTo = {0, 2};
 const MenuChoice kQuit = {0, 4};
 const MenuChoice kFirstNewsItem = {2};
 
-using ReplicantMenu = ReplicantTest;
+using ReplicantMenuTest = ReplicantTest;
 
-TEST_F(ReplicantMenu, AtRestHoldsTheOptionsAndASeparatorOpenedOverTheIcon)
+TEST_F(ReplicantMenuTest, AtRestHoldsTheOptionsAndASeparatorOpenedOverTheIcon)
 {
 	auto tray = OpenTray();
 	MenuDescription menu = OpenMenu(*tray);
@@ -62,7 +62,7 @@ TEST_F(ReplicantMenu, AtRestHoldsTheOptionsAndASeparatorOpenedOverTheIcon)
 	EXPECT_EQ(peer.Connections(), 1u);
 }
 
-TEST_F(ReplicantMenu, NotificationsAddNewItemsNewestFirstAndAnnounceThem)
+TEST_F(ReplicantMenuTest, NotificationsAddNewItemsNewestFirstAndAnnounceThem)
 {
 	struct Notification {
 		const char* name; // null: no "name" field
@@ -108,7 +108,7 @@ TEST_F(ReplicantMenu, NotificationsAddNewItemsNewestFirstAndAnnounceThem)
 	}
 }
 
-TEST_F(ReplicantMenu, CheckNowListsOneReplysRecordsInTheReplysOrder)
+TEST_F(ReplicantMenuTest, CheckNowListsOneReplysRecordsInTheReplysOrder)
 {
 	auto tray = OpenTray();
 	peer.SetReply(FeedReply(
@@ -120,7 +120,7 @@ TEST_F(ReplicantMenu, CheckNowListsOneReplysRecordsInTheReplysOrder)
 	EXPECT_EQ(NewsItems(*tray), (std::vector<std::string>{ItemName("R1"), ItemName("R2"), ItemName("R3")}));
 }
 
-TEST_F(ReplicantMenu, FeedLongerThanTheMenuIsAnnouncedOnce)
+TEST_F(ReplicantMenuTest, FeedLongerThanTheMenuIsAnnouncedOnce)
 {
 	std::vector<std::pair<std::string, std::string>> records;
 	std::vector<std::string> listed;
@@ -145,7 +145,7 @@ TEST_F(ReplicantMenu, FeedLongerThanTheMenuIsAnnouncedOnce)
 	EXPECT_EQ(NewsItems(*tray), listed);
 }
 
-TEST_F(ReplicantMenu, MouseButtons)
+TEST_F(ReplicantMenuTest, MouseButtons)
 {
 	struct Case {
 		const char* what;
@@ -174,7 +174,7 @@ TEST_F(ReplicantMenu, MouseButtons)
 	}
 }
 
-TEST_F(ReplicantMenu, ChosenItemsOpenTheirPageInTheBrowser)
+TEST_F(ReplicantMenuTest, ChosenItemsOpenTheirPageInTheBrowser)
 {
 	struct Case {
 		const char* what;
@@ -222,7 +222,7 @@ TEST_F(ReplicantMenu, ChosenItemsOpenTheirPageInTheBrowser)
 	}
 }
 
-TEST_F(ReplicantMenu, ConfigureOpensAPreferencesWindowEachTime)
+TEST_F(ReplicantMenuTest, ConfigureOpensAPreferencesWindowEachTime)
 {
 	const char* kTitle = "Newsperch Prefrences";
 	WindowEvents events;
@@ -254,7 +254,7 @@ TEST_F(ReplicantMenu, ConfigureOpensAPreferencesWindowEachTime)
 	EXPECT_EQ(peer.Connections(), connections + 1) << "the view did not reload its interval";
 }
 
-TEST_F(ReplicantMenu, QuitAsksTheDeskbarToRemoveTheView)
+TEST_F(ReplicantMenuTest, QuitAsksTheDeskbarToRemoveTheView)
 {
 	struct Case {
 		const char* what;

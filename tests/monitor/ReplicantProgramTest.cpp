@@ -28,7 +28,7 @@ std::string ProgramPath()
 	return realpath(NEWSPERCH_PROGRAM, path) != nullptr ? path : NEWSPERCH_PROGRAM;
 }
 
-TEST(ReplicantProgram, StartedItAsksTheDeskbarToAddItselfAndEnds)
+TEST(ReplicantProgramTest, StartedItAsksTheDeskbarToAddItselfAndEnds)
 {
 	struct Case {
 		const char* what;
@@ -61,7 +61,7 @@ TEST(ReplicantProgram, StartedItAsksTheDeskbarToAddItselfAndEnds)
 	}
 }
 
-TEST(ReplicantProgram, LoadedItExportsTheDeskbarEntry)
+TEST(ReplicantProgramTest, LoadedItExportsTheDeskbarEntry)
 {
 	void* handle = dlopen(NEWSPERCH_PROGRAM, RTLD_NOW | RTLD_LOCAL);
 	ASSERT_NE(handle, nullptr) << dlerror();

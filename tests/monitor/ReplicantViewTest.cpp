@@ -18,7 +18,7 @@ namespace {
 
 using namespace replicant_test;
 
-TEST(ReplicantArchive, HoldsTheBaseFieldsTheSignatureAndTheViewName)
+TEST(ReplicantArchiveTest, HoldsTheBaseFieldsTheSignatureAndTheViewName)
 {
 	std::unique_ptr<BView> made(instantiate_deskbar_item());
 	ASSERT_NE(made, nullptr);
@@ -39,7 +39,7 @@ TEST(ReplicantArchive, HoldsTheBaseFieldsTheSignatureAndTheViewName)
 	EXPECT_EQ(view->Flags(), uint32(B_WILL_DRAW | B_PULSE_NEEDED));
 }
 
-TEST(ReplicantArchive, InstantiateAcceptsAnyArchive)
+TEST(ReplicantArchiveTest, InstantiateAcceptsAnyArchive)
 {
 	BMessage otherView;
 	BView(BRect(1, 2, 30, 40), "Other", B_FOLLOW_NONE, 0).Archive(&otherView);
@@ -60,9 +60,9 @@ TEST(ReplicantArchive, InstantiateAcceptsAnyArchive)
 	}
 }
 
-using ReplicantPulse = ReplicantTest;
+using ReplicantPulseTest = ReplicantTest;
 
-TEST_F(ReplicantPulse, ChecksOnTheFirstPulseAndEveryIntervalAfter)
+TEST_F(ReplicantPulseTest, ChecksOnTheFirstPulseAndEveryIntervalAfter)
 {
 	struct Reload {
 		uint32 atCount;
@@ -109,7 +109,7 @@ TEST_F(ReplicantPulse, ChecksOnTheFirstPulseAndEveryIntervalAfter)
 	}
 }
 
-TEST_F(ReplicantPulse, IconBlinksWhileThereIsNews)
+TEST_F(ReplicantPulseTest, IconBlinksWhileThereIsNews)
 {
 	auto tray = OpenTray();
 	const std::vector<rgb_color> normal = tray->Icon();

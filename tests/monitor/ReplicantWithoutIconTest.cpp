@@ -15,9 +15,9 @@ namespace {
 
 using namespace replicant_test;
 
-using ReplicantWithoutIcon = ReplicantTest;
+using ReplicantWithoutIconTest = ReplicantTest;
 
-TEST_F(ReplicantWithoutIcon, PulsesChecksAndShowsItsMenu)
+TEST_F(ReplicantWithoutIconTest, PulsesChecksAndShowsItsMenu)
 {
 	entry_ref ref;
 	ASSERT_NE(be_roster->FindApp(GLOBAL_APP_SIG, &ref), B_OK) << "this test's file must carry no signature";

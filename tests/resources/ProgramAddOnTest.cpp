@@ -20,7 +20,7 @@ std::string SamplePath()
 	return realpath(SAMPLE_PROGRAM, path) != nullptr ? path : SAMPLE_PROGRAM;
 }
 
-TEST(ProgramAddOn, RunsMainWhenStarted)
+TEST(ProgramAddOnTest, RunsMainWhenStarted)
 {
 	ProcessResult run = RunProcess({SAMPLE_PROGRAM, "one", "two"});
 	ASSERT_TRUE(run.finished) << run.output;
@@ -28,7 +28,7 @@ TEST(ProgramAddOn, RunsMainWhenStarted)
 	EXPECT_EQ(run.output, "main ran with 3 arguments; FindApp found " + SamplePath() + "\n");
 }
 
-TEST(ProgramAddOn, ExportsItsFunctionsWhenLoaded)
+TEST(ProgramAddOnTest, ExportsItsFunctionsWhenLoaded)
 {
 	void* handle = dlopen(SAMPLE_PROGRAM, RTLD_NOW | RTLD_LOCAL);
 	ASSERT_NE(handle, nullptr) << dlerror();
@@ -49,7 +49,7 @@ TEST(ProgramAddOn, ExportsItsFunctionsWhenLoaded)
 	dlclose(handle);
 }
 
-TEST(ProgramAddOn, ListerPrintsItsResources)
+TEST(ProgramAddOnTest, ListerPrintsItsResources)
 {
 	ProcessResult run = RunProcess({LISTRES, SAMPLE_PROGRAM});
 	ASSERT_TRUE(run.finished) << run.output;
@@ -79,7 +79,7 @@ TEST(ProgramAddOn, ListerPrintsItsResources)
 	                      "    @ = 31\n");
 }
 
-TEST(ProgramAddOn, ListerReportsFilesItCannotRead)
+TEST(ProgramAddOnTest, ListerReportsFilesItCannotRead)
 {
 	const struct {
 		const char* file;

@@ -85,7 +85,7 @@ void ExpectProgramIdentity(const std::vector<resource_entry>& entries)
 	}
 }
 
-class Compile : public testing::Test {
+class ResourceCompilerTest : public testing::Test {
 protected:
 	void SetUp() override { ASSERT_FALSE(fFolder.Path().empty()); }
 
@@ -112,7 +112,7 @@ private:
 	TemporaryFolder fFolder{"resources-test"};
 };
 
-TEST_F(Compile, TheProgramsDefinitionHoldsItsIdentity)
+TEST_F(ResourceCompilerTest, TheProgramsDefinitionHoldsItsIdentity)
 {
 	std::vector<resource_entry> entries;
 	ProcessResult run = Run(NEWSPERCH_RDEF, &entries);
@@ -122,7 +122,7 @@ TEST_F(Compile, TheProgramsDefinitionHoldsItsIdentity)
 
 #ifdef NEWSPERCH_PROGRAM
 // The built program carries the same resources, and its mini icon is what BNodeInfo reads.
-TEST_F(Compile, TheBuiltProgramCarriesThem)
+TEST_F(ResourceCompilerTest, TheBuiltProgramCarriesThem)
 {
 	BResources resources;
 	ASSERT_EQ(resources.SetTo(NEWSPERCH_PROGRAM), B_OK);
@@ -156,7 +156,7 @@ TEST_F(Compile, TheBuiltProgramCarriesThem)
 }
 #endif
 
-TEST_F(Compile, WritesEveryKindOfValue)
+TEST_F(ResourceCompilerTest, WritesEveryKindOfValue)
 {
 	std::vector<resource_entry> entries;
 	ProcessResult run =
@@ -208,7 +208,7 @@ TEST_F(Compile, WritesEveryKindOfValue)
 	}
 }
 
-TEST_F(Compile, NamesTheLineOfAnErrorAndWritesNothing)
+TEST_F(ResourceCompilerTest, NamesTheLineOfAnErrorAndWritesNothing)
 {
 	const struct {
 		const char* label;

@@ -77,16 +77,16 @@ private:
 // The four text fields, in the window's order.
 enum Field { kPollInterval, kProxyServer, kProxyAuth, kProxyPort };
 
-class PrefsWindow : public testing::Test {
+class PrefsWindowTest : public testing::Test {
 protected:
-	PrefsWindow()
+	PrefsWindowTest()
 	{
 		fRecorder = new ReloadRecorder();
 		fRecorder->Run();
 		fReplicant = BMessenger(nullptr, fRecorder);
 	}
 
-	~PrefsWindow() override
+	~PrefsWindowTest() override
 	{
 		for (const InterfaceHost::WindowInfo& window : ShownWindowsTitled(kTitle))
 			InterfaceHost::PostCloseRequest(window.id);
@@ -212,7 +212,7 @@ const char kStored[] = "[Newsperch]\n"
                        "ProxyServer=old.example\n"
                        "ProxyAuth=old:secret\n";
 
-TEST_F(PrefsWindow, LayoutOfTheWindowAndItsControls)
+TEST_F(PrefsWindowTest, LayoutOfTheWindowAndItsControls)
 {
 	Open();
 	InterfaceHost::WindowInfo info;
@@ -279,7 +279,7 @@ TEST_F(PrefsWindow, LayoutOfTheWindowAndItsControls)
 	EXPECT_EQ(pixels.At(455, 5), (rgb_color{216, 216, 216, 255})) << "the main view's colour";
 }
 
-TEST_F(PrefsWindow, ShowsTheStoredSettingsWithTheCredentialsMasked)
+TEST_F(PrefsWindowTest, ShowsTheStoredSettingsWithTheCredentialsMasked)
 {
 	struct Case {
 		const char* what;
@@ -306,7 +306,7 @@ TEST_F(PrefsWindow, ShowsTheStoredSettingsWithTheCredentialsMasked)
 	}
 }
 
-TEST_F(PrefsWindow, SaveStoresTheFieldsAsParsedAndCloses)
+TEST_F(PrefsWindowTest, SaveStoresTheFieldsAsParsedAndCloses)
 {
 	struct Case {
 		const char* what;
@@ -349,7 +349,7 @@ TEST_F(PrefsWindow, SaveStoresTheFieldsAsParsedAndCloses)
 	}
 }
 
-TEST_F(PrefsWindow, TabWalksTheControlsInTheOrderTheyWereAdded)
+TEST_F(PrefsWindowTest, TabWalksTheControlsInTheOrderTheyWereAdded)
 {
 	const std::vector<std::string> order = {"Polling Interval (in seconds)",
 	                                        "Proxy Server",
@@ -374,7 +374,7 @@ TEST_F(PrefsWindow, TabWalksTheControlsInTheOrderTheyWereAdded)
 	}
 }
 
-TEST_F(PrefsWindow, CloseBoxSavesNothingButStillAsksForAReload)
+TEST_F(PrefsWindowTest, CloseBoxSavesNothingButStillAsksForAReload)
 {
 	settings.WriteSettings(kStored);
 	Open();
@@ -387,7 +387,7 @@ TEST_F(PrefsWindow, CloseBoxSavesNothingButStillAsksForAReload)
 	EXPECT_EQ(WaitForReloads(1), 1);
 }
 
-TEST_F(PrefsWindow, ClosingAfterTheReplicantHasGoneStillPrintsTheLine)
+TEST_F(PrefsWindowTest, ClosingAfterTheReplicantHasGoneStillPrintsTheLine)
 {
 	Open();
 	QuitReplicant();
@@ -396,7 +396,7 @@ TEST_F(PrefsWindow, ClosingAfterTheReplicantHasGoneStillPrintsTheLine)
 	EXPECT_EQ(WaitUntilGone(), "Quit Requested\n");
 }
 
-TEST_F(PrefsWindow, ConfigureSoundOpensTheSoundsPreferencesAndLeavesTheWindowOpen)
+TEST_F(PrefsWindowTest, ConfigureSoundOpensTheSoundsPreferencesAndLeavesTheWindowOpen)
 {
 	settings.WriteSettings(kStored);
 	Open();

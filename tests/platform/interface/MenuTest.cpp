@@ -49,7 +49,7 @@ BPopUpMenu* BuildMenu(std::set<std::string>* gone)
 	return menu;
 }
 
-TEST(Menu, FindItemSearchesSubmenusDepthFirst)
+TEST(MenuTest, FindItemSearchesSubmenusDepthFirst)
 {
 	std::set<std::string> gone;
 	std::unique_ptr<BPopUpMenu> menu(BuildMenu(&gone));
@@ -92,7 +92,7 @@ TEST(Menu, FindItemSearchesSubmenusDepthFirst)
 	EXPECT_EQ(options->Superitem(), menu->ItemAt(0));
 }
 
-TEST(Menu, RemoveItemHandsTheItemOverAndTheMenuFreesTheRest)
+TEST(MenuTest, RemoveItemHandsTheItemOverAndTheMenuFreesTheRest)
 {
 	std::set<std::string> gone;
 	BPopUpMenu* menu = BuildMenu(&gone);
@@ -158,7 +158,7 @@ private:
 	bool fArrived = false;
 };
 
-TEST(PopUpMenu, GoAsksTheTrackerAndDeliversAfterReturning)
+TEST(PopUpMenuTest, GoAsksTheTrackerAndDeliversAfterReturning)
 {
 	Mailbox<std::string> log;
 	Mailbox<MenuDescription> shown;
@@ -225,7 +225,7 @@ TEST(PopUpMenu, GoAsksTheTrackerAndDeliversAfterReturning)
 	Close(window);
 }
 
-TEST(PopUpMenu, GoWithoutATrackerReturnsNothingAtOnce)
+TEST(PopUpMenuTest, GoWithoutATrackerReturnsNothingAtOnce)
 {
 	InterfaceHost::SetMenuTracker(nullptr);
 	std::set<std::string> gone;

@@ -65,7 +65,7 @@ private:
 	bool fOnWindowThread = true;
 };
 
-TEST(Window, PulsesReachOnlyTheViewsThatAskOnTheWindowsThread)
+TEST(WindowTest, PulsesReachOnlyTheViewsThatAskOnTheWindowsThread)
 {
 	constexpr bigtime_t kRate = 20000;
 	BWindow* window = NewWindow();
@@ -129,7 +129,7 @@ private:
 	Lifecycle* fLog;
 };
 
-TEST(Window, QuittingDetachesEveryViewThenDestroysThem)
+TEST(WindowTest, QuittingDetachesEveryViewThenDestroysThem)
 {
 	Lifecycle log;
 	WindowEvents events;
@@ -154,7 +154,7 @@ TEST(Window, QuittingDetachesEveryViewThenDestroysThem)
 }
 
 // A program may end while one of its windows is still being torn down on the window's thread.
-TEST(Window, ATeardownThatOutlivesMainFindsThePlatformAlive)
+TEST(WindowTest, ATeardownThatOutlivesMainFindsThePlatformAlive)
 {
 	char program[] = LATE_WINDOW;
 	char* argv[] = {program, nullptr};
@@ -199,7 +199,7 @@ private:
 	Mailbox<Press>* fPresses;
 };
 
-TEST(Window, MouseDownReachesTheViewUnderThePointWithItsButtons)
+TEST(WindowTest, MouseDownReachesTheViewUnderThePointWithItsButtons)
 {
 	Mailbox<Press> presses;
 	BWindow* window = NewWindow(BRect(100, 200, 199, 249));
@@ -251,7 +251,7 @@ public:
 	std::atomic<bool> onWindowThread{true};
 };
 
-TEST(Window, InvalidateRedrawsLaterOnTheWindowsThreadAndCoalesces)
+TEST(WindowTest, InvalidateRedrawsLaterOnTheWindowsThreadAndCoalesces)
 {
 	WindowEvents events;
 	BWindow* window = NewWindow();
@@ -274,7 +274,7 @@ TEST(Window, InvalidateRedrawsLaterOnTheWindowsThreadAndCoalesces)
 	Close(window);
 }
 
-TEST(Window, HostSeesShownWindowsAndTheirViews)
+TEST(WindowTest, HostSeesShownWindowsAndTheirViews)
 {
 	WindowEvents events;
 	BWindow* window = new BWindow(BRect(100, 100, 560, 200), "Prefs", B_FLOATING_WINDOW_LOOK,
@@ -317,7 +317,7 @@ TEST(Window, HostSeesShownWindowsAndTheirViews)
 	Close(window);
 }
 
-TEST(View, ArchiveKeepsFrameNameModeAndFlags)
+TEST(ViewTest, ArchiveKeepsFrameNameModeAndFlags)
 {
 	BView original(BRect(0, 0, 15, 15), "Newsperch View", B_FOLLOW_ALL, B_WILL_DRAW | B_PULSE_NEEDED);
 	BMessage archive;

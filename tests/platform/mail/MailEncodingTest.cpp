@@ -25,7 +25,7 @@ ssize_t Decode(const std::string& text, std::string* bytes)
 	return length;
 }
 
-TEST(Base64, EncodesAndDecodesTheStandardVectors)
+TEST(Base64Test, EncodesAndDecodesTheStandardVectors)
 {
 	struct Case {
 		std::string bytes;
@@ -53,7 +53,7 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors)
 	}
 }
 
-TEST(Base64, LongInputIsOneLineWithoutBreaks)
+TEST(Base64Test, LongInputIsOneLineWithoutBreaks)
 {
 	std::string bytes;
 	for (int i = 0; i < 300; i++)
@@ -66,7 +66,7 @@ TEST(Base64, LongInputIsOneLineWithoutBreaks)
 	EXPECT_EQ(decoded, bytes);
 }
 
-TEST(Base64, RefusesBadArgumentsAndBadText)
+TEST(Base64Test, RefusesBadArgumentsAndBadText)
 {
 	char out[16];
 	EXPECT_EQ(encode_base64(nullptr, "abc", 3), B_BAD_VALUE);

@@ -72,7 +72,7 @@ std::string ReadBytes(int fd, size_t size)
 	return bytes;
 }
 
-TEST(NetEndpoint, SendsEverythingAndReceivesUntilThePeerCloses)
+TEST(NetEndpointTest, SendsEverythingAndReceivesUntilThePeerCloses)
 {
 	Listener listener;
 	ASSERT_TRUE(listener.IsOpen());
@@ -105,7 +105,7 @@ TEST(NetEndpoint, SendsEverythingAndReceivesUntilThePeerCloses)
 	EXPECT_EQ(endpoint.Receive(buffer, sizeof(buffer)), 0) << "the peer has closed";
 }
 
-TEST(NetEndpoint, ConnectsOverIPv6AndThroughARedirect)
+TEST(NetEndpointTest, ConnectsOverIPv6AndThroughARedirect)
 {
 	Listener v4;
 	ASSERT_TRUE(v4.IsOpen());
@@ -142,7 +142,7 @@ TEST(NetEndpoint, ConnectsOverIPv6AndThroughARedirect)
 	}
 }
 
-TEST(NetEndpoint, FailedConnectsReportTheirCause)
+TEST(NetEndpointTest, FailedConnectsReportTheirCause)
 {
 	struct Case {
 		const char* host;
@@ -170,7 +170,7 @@ TEST(NetEndpoint, FailedConnectsReportTheirCause)
 	EXPECT_EQ(raw.Connect("127.0.0.1", 80), B_NO_INIT);
 }
 
-TEST(NetEndpoint, ConnectThatGetsNoAnswerGivesUpAtItsLimit)
+TEST(NetEndpointTest, ConnectThatGetsNoAnswerGivesUpAtItsLimit)
 {
 	Listener listener(AF_INET, 0);
 	ASSERT_TRUE(listener.IsOpen());
@@ -190,7 +190,7 @@ TEST(NetEndpoint, ConnectThatGetsNoAnswerGivesUpAtItsLimit)
 	EXPECT_FALSE(endpoint->IsConnected());
 }
 
-TEST(NetEndpoint, ReceiveTimeoutAndSendToAPeerThatHasGone)
+TEST(NetEndpointTest, ReceiveTimeoutAndSendToAPeerThatHasGone)
 {
 	Listener listener;
 	ASSERT_TRUE(listener.IsOpen());

@@ -49,7 +49,7 @@ BMessage UrlMessage(const char* url)
 	return message;
 }
 
-TEST(Roster, FindsThisProgramByItsSignature)
+TEST(RosterTest, FindsThisProgramByItsSignature)
 {
 	char own[PATH_MAX];
 	ASSERT_NE(realpath("/proc/self/exe", own), nullptr);
@@ -61,7 +61,7 @@ TEST(Roster, FindsThisProgramByItsSignature)
 	}
 }
 
-TEST(Roster, LeavesTheReferenceEmptyForAnUnknownSignature)
+TEST(RosterTest, LeavesTheReferenceEmptyForAnUnknownSignature)
 {
 	entry_ref ref;
 	ASSERT_EQ(ref.set_path("/some/stale/file"), B_OK);
@@ -73,7 +73,7 @@ TEST(Roster, LeavesTheReferenceEmptyForAnUnknownSignature)
 	EXPECT_EQ(be_roster->FindApp(kOwnSignature, nullptr), B_BAD_VALUE);
 }
 
-TEST(Roster, HandsWebPagesToTheBrowser)
+TEST(RosterTest, HandsWebPagesToTheBrowser)
 {
 	const char* const urls[] = {
 	        "http://www.wendra.example/",
@@ -97,7 +97,7 @@ TEST(Roster, HandsWebPagesToTheBrowser)
 	EXPECT_EQ(be_roster->Launch(B_WEB_BROWSER_SIGNATURE, &message), B_ERROR);
 }
 
-TEST(Roster, RefusesEverythingButWebPages)
+TEST(RosterTest, RefusesEverythingButWebPages)
 {
 	const char* const urls[] = {
 	        "",
@@ -155,7 +155,7 @@ bool WaitForFile(const std::string& folder, const std::string& name, int seconds
 	return found;
 }
 
-TEST(Roster, StartsTheUsersBrowserWithoutAShell)
+TEST(RosterTest, StartsTheUsersBrowserWithoutAShell)
 {
 	TemporaryFolder temporary("roster-test");
 	ASSERT_FALSE(temporary.Path().empty());
@@ -181,7 +181,7 @@ TEST(Roster, StartsTheUsersBrowserWithoutAShell)
 	EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
-TEST(Roster, ReportsABrowserThatCannotBeStarted)
+TEST(RosterTest, ReportsABrowserThatCannotBeStarted)
 {
 	EnvironmentValue browser("BROWSER", "/nonexistent/browser");
 	BMessage message = UrlMessage("http://a.example/");
@@ -190,7 +190,7 @@ TEST(Roster, ReportsABrowserThatCannotBeStarted)
 	EXPECT_EQ(team, -1);
 }
 
-TEST(Roster, PresentsTheSoundsOnlyThroughTheHost)
+TEST(RosterTest, PresentsTheSoundsOnlyThroughTheHost)
 {
 	EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE), B_LAUNCH_FAILED);
 	{
@@ -204,7 +204,7 @@ TEST(Roster, PresentsTheSoundsOnlyThroughTheHost)
 	EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE), B_LAUNCH_FAILED);
 }
 
-TEST(Roster, FailsForProgramsItCannotStart)
+TEST(RosterTest, FailsForProgramsItCannotStart)
 {
 	const struct {
 		const char* signature;

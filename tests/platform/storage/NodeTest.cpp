@@ -73,7 +73,7 @@ status_t IconOf(const std::string& path, BBitmap* bitmap, icon_size which)
 	return info.GetIcon(bitmap, which);
 }
 
-TEST(EntryRef, NamesAnAbsolutePath)
+TEST(EntryRefTest, NamesAnAbsolutePath)
 {
 	const struct {
 		const char* path;
@@ -105,7 +105,7 @@ TEST(EntryRef, NamesAnAbsolutePath)
 	}
 }
 
-TEST(EntryRef, CopiesRenamesAndResolvesRelativePaths)
+TEST(EntryRefTest, CopiesRenamesAndResolvesRelativePaths)
 {
 	entry_ref ref;
 	ASSERT_EQ(ref.set_path("/tmp/one"), B_OK);
@@ -128,7 +128,7 @@ TEST(EntryRef, CopiesRenamesAndResolvesRelativePaths)
 	          std::filesystem::path(std::string(cwd) + "/some/file").lexically_normal());
 }
 
-TEST(Node, OpensOnlyWhatIsThere)
+TEST(NodeTest, OpensOnlyWhatIsThere)
 {
 	TemporaryFolder folder("storage-test");
 	const std::string file = folder.Write("file", {1});
@@ -159,7 +159,7 @@ TEST(Node, OpensOnlyWhatIsThere)
 }
 
 // A path can name a FIFO that nothing writes to; opening it must not wait for a writer.
-TEST(Node, OpensAFifoWithoutWaitingForAWriter)
+TEST(NodeTest, OpensAFifoWithoutWaitingForAWriter)
 {
 	using namespace std::chrono_literals;
 	TemporaryFolder folder("storage-test");
@@ -189,7 +189,7 @@ TEST(Node, OpensAFifoWithoutWaitingForAWriter)
 	EXPECT_EQ(icon, B_NAME_NOT_FOUND);
 }
 
-TEST(NodeInfo, ReadsBothIconsOfAFile)
+TEST(NodeInfoTest, ReadsBothIconsOfAFile)
 {
 	const struct {
 		icon_size which;
@@ -210,7 +210,7 @@ TEST(NodeInfo, ReadsBothIconsOfAFile)
 	}
 }
 
-TEST(NodeInfo, RefusesBitmapsThatDoNotFitTheIcon)
+TEST(NodeInfoTest, RefusesBitmapsThatDoNotFitTheIcon)
 {
 	const struct {
 		const char* label;
@@ -233,7 +233,7 @@ TEST(NodeInfo, RefusesBitmapsThatDoNotFitTheIcon)
 	EXPECT_EQ(IconOf(OwnFile(), nullptr, B_MINI_ICON), B_BAD_VALUE);
 }
 
-TEST(NodeInfo, LeavesTheBitmapWhenTheFileHasNoFittingIcon)
+TEST(NodeInfoTest, LeavesTheBitmapWhenTheFileHasNoFittingIcon)
 {
 	TemporaryFolder folder("storage-test");
 	resource_entry shortIcon{B_MINI_ICON_TYPE, 101, B_MINI_ICON_RESOURCE, std::vector<uint8>(10, 1)};

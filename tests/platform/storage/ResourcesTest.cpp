@@ -53,7 +53,7 @@ status_t FindIn(const std::vector<uint8>& image, off_t* offset, size_t* size)
 	return find_elf_section(&io, B_RESOURCE_SECTION_NAME, offset, size);
 }
 
-TEST(ResourceBlob, WritesTheDocumentedLayout)
+TEST(ResourceBlobTest, WritesTheDocumentedLayout)
 {
 	std::vector<uint8> blob = Blob({Entry('ABCD', -2, "nm", "xyz")});
 	const std::vector<uint8> want = {
@@ -63,7 +63,7 @@ TEST(ResourceBlob, WritesTheDocumentedLayout)
 	EXPECT_EQ(blob, want);
 }
 
-TEST(ResourceBlob, ReadsBackWhatWasWritten)
+TEST(ResourceBlobTest, ReadsBackWhatWasWritten)
 {
 	const std::string binary("\0\x01\xff\0", 4);
 	const struct {
@@ -87,7 +87,7 @@ TEST(ResourceBlob, ReadsBackWhatWasWritten)
 	}
 }
 
-TEST(ResourceBlob, RefusesWhatCannotBeWritten)
+TEST(ResourceBlobTest, RefusesWhatCannotBeWritten)
 {
 	std::vector<uint8> blob = {1, 2, 3};
 	EXPECT_EQ(flatten_resource_blob({Entry('A   ', 1, std::string(B_RESOURCE_NAME_LENGTH + 1, 'n'), "")},
@@ -98,7 +98,7 @@ TEST(ResourceBlob, RefusesWhatCannotBeWritten)
 	EXPECT_EQ(flatten_resource_blob({}, nullptr), B_BAD_VALUE);
 }
 
-TEST(ResourceBlob, RefusesDamagedBlobs)
+TEST(ResourceBlobTest, RefusesDamagedBlobs)
 {
 	const std::vector<uint8> good = Blob({Entry('MIMS', 1, "sig", "a/b"), Entry('APPF', 1, "flags", "1234")});
 	auto with = [&](size_t at, std::vector<uint8> bytes) {
@@ -140,7 +140,7 @@ TEST(ResourceBlob, RefusesDamagedBlobs)
 	}
 }
 
-TEST(ElfSection, FindsTheSectionInBothClasses)
+TEST(ElfSectionTest, FindsTheSectionInBothClasses)
 {
 	const std::vector<uint8> payload = Bytes("payload");
 	for (bool is64 : {false, true}) {
@@ -158,7 +158,7 @@ TEST(ElfSection, FindsTheSectionInBothClasses)
 	}
 }
 
-TEST(ElfSection, RefusesDamagedFilesCleanly)
+TEST(ElfSectionTest, RefusesDamagedFilesCleanly)
 {
 	const ElfFixture good = MakeElf(true, B_RESOURCE_SECTION_NAME, Bytes("payload"));
 	using Damage = void (*)(ElfFixture&);
@@ -209,7 +209,7 @@ TEST(ElfSection, RefusesDamagedFilesCleanly)
 	}
 }
 
-TEST(Resources, ReadsTheBlobOfAnImage)
+TEST(ResourcesTest, ReadsTheBlobOfAnImage)
 {
 	const std::vector<resource_entry> entries = {Entry('MIMS', 1, "BEOS:APP_SIG", std::string("a/b\0", 4)),
 	                                             Entry('RAWT', 5, "empty", "")};
@@ -242,7 +242,7 @@ TEST(Resources, ReadsTheBlobOfAnImage)
 	EXPECT_FALSE(resources.GetResourceInfo(-1, &type, &id, &name, &length));
 }
 
-TEST(Resources, TellsAFileWithoutResourcesFromADamagedOne)
+TEST(ResourcesTest, TellsAFileWithoutResourcesFromADamagedOne)
 {
 	const struct {
 		const char* label;
@@ -272,7 +272,7 @@ TEST(Resources, TellsAFileWithoutResourcesFromADamagedOne)
 	EXPECT_EQ(resources.SetTo(&empty), B_BAD_VALUE);
 }
 
-TEST(Resources, ReadsThisProgramsOwnFile)
+TEST(ResourcesTest, ReadsThisProgramsOwnFile)
 {
 	BResources resources;
 	ASSERT_EQ(resources.SetTo("/proc/self/exe"), B_OK);
