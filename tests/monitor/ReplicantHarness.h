@@ -1,16 +1,15 @@
-// What the replicant tests stand in for besides the settings folder, the feed's site and the
-// window events (tests/support has those): the sound sink, the browser, the menu tracker and the
-// Deskbar host. Each helper installs itself for its lifetime and puts back what was there, and
+// What the replicant tests stand in for besides the settings folder, the feed's site, the
+// window events and the Deskbar host (tests/support has those): the sound sink, the browser and
+// the menu tracker. Each helper installs itself for its lifetime and puts back what was there, and
 // every wait carries a deadline, so a hang fails the test instead of stalling the run.
 #pragma once
 
+#include "DeskbarStandIn.h"
 #include "Eventually.h"
 #include "HookRecorder.h"
 #include "InterfaceTestSupport.h"
 #include "TestFolders.h"
 
-#include <DeskbarProtocol.h>
-#include <DeskbarSocket.h>
 #include <InterfaceHost.h>
 #include <Message.h>
 #include <OS.h>
@@ -20,18 +19,10 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -136,91 +127,6 @@ struct WindowEvents : interface_test::WindowEvents {
 };
 
 using interface_test::ShownWindowsTitled;
-
-// Stands in for the Deskbar host in a runtime folder of the test's own: answers every request
-// with `status` and records it. Without Listen, the folder holds no host at all, so no request
-// from this process (or a child given the same environment) reaches a real one.
-class DeskbarStandIn {
-public:
-	DeskbarStandIn()
-	    : fFolder("replicant-deskbar"), fRuntime("NEWSPERCH_RUNTIME_DIR", fFolder.Path().string())
-	{
-	}
-
-	~DeskbarStandIn()
-	{
-		fStopping = true;
-		if (fServer.joinable())
-			fServer.join();
-		if (fListener >= 0)
-			close(fListener);
-	}
-	DeskbarStandIn(const DeskbarStandIn&) = delete;
-	DeskbarStandIn& operator=(const DeskbarStandIn&) = delete;
-
-	const std::filesystem::path& Folder() const { return fFolder.Path(); }
-
-	status_t Listen(status_t status)
-	{
-		fStatus = status;
-		status_t listening = BPrivate::listen_deskbar_socket(BPrivate::deskbar_socket_path(), &fListener);
-		if (listening == B_OK)
-			fServer = std::thread([this] { Serve(); });
-		return listening;
-	}
-
-	std::vector<BMessage> Requests()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fRequests;
-	}
-
-	bool WaitForRequests(size_t count)
-	{
-		std::unique_lock<std::mutex> guard(fLock);
-		return fChanged.wait_for(guard, kDeadline, [&] { return fRequests.size() >= count; });
-	}
-
-private:
-	void Serve()
-	{
-		while (!fStopping) {
-			pollfd entry{fListener, POLLIN, 0};
-			if (poll(&entry, 1, 20) != 1)
-				continue;
-			int fd = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
-			if (fd < 0)
-				continue;
-			bigtime_t deadline = system_time() + kDeadlineMicros;
-			std::string bytes;
-			BMessage request;
-			if (BPrivate::read_deskbar_frame(fd, &bytes, deadline) == B_OK &&
-			    BPrivate::unflatten_deskbar_message(bytes, &request) == B_OK) {
-				{
-					std::lock_guard<std::mutex> guard(fLock);
-					fRequests.push_back(request);
-				}
-				fChanged.notify_all();
-				BMessage reply(BPrivate::kDeskbarReply);
-				reply.AddInt32(BPrivate::kDeskbarStatusField, fStatus);
-				if (BPrivate::flatten_deskbar_message(reply, &bytes) == B_OK)
-					BPrivate::write_deskbar_frame(fd, bytes, deadline);
-			}
-			close(fd);
-		}
-	}
-
-	TemporaryFolder fFolder;
-	EnvironmentValue fRuntime;
-	int fListener = -1;
-	status_t fStatus = B_OK;
-	std::atomic<bool> fStopping{false};
-	std::thread fServer;
-
-	std::mutex fLock;
-	std::condition_variable fChanged;
-	std::vector<BMessage> fRequests;
-};
 
 // The values of a string field, in order.
 inline std::vector<std::string> Strings(const BMessage& message, const char* field)

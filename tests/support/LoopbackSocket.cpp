@@ -34,6 +34,32 @@ bool HeadEnded(const std::string& bytes)
 	return bytes.find("\n\n") != std::string::npos || bytes.find("\r\n\r\n") != std::string::npos;
 }
 
+// What the peer sends until `done` holds for it, the peer stops sending, `limit` passes or
+// `stopFd` (when not -1) becomes readable.
+template <typename Done> std::string ReadUntil(int fd, std::chrono::milliseconds limit, int stopFd, Done done)
+{
+	std::string bytes;
+	const auto deadline = std::chrono::steady_clock::now() + limit;
+	while (!done(bytes)) {
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+		                                                                  std::chrono::steady_clock::now());
+		if (left.count() <= 0)
+			break;
+		pollfd entries[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+		int ready = poll(entries, stopFd >= 0 ? 2 : 1, int(left.count()) + 1);
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready <= 0 || (stopFd >= 0 && entries[1].revents != 0))
+			break;
+		char buffer[4096];
+		ssize_t count = read(fd, buffer, sizeof(buffer));
+		if (count <= 0)
+			break;
+		bytes.append(buffer, size_t(count));
+	}
+	return bytes;
+}
+
 } // namespace
 
 int Listen(int backlog, int* port, int family)
@@ -78,45 +104,12 @@ int Connect(int port)
 
 std::string ReadRequest(int fd, std::chrono::milliseconds limit, int stopFd)
 {
-	std::string request;
-	const auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!HeadEnded(request)) {
-		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-		                                                                  std::chrono::steady_clock::now());
-		if (left.count() <= 0)
-			break;
-		pollfd entries[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-		int ready = poll(entries, stopFd >= 0 ? 2 : 1, int(left.count()) + 1);
-		if (ready < 0 && errno == EINTR)
-			continue;
-		if (ready <= 0 || (stopFd >= 0 && entries[1].revents != 0))
-			break;
-		char buffer[1024];
-		ssize_t count = read(fd, buffer, sizeof(buffer));
-		if (count <= 0)
-			break;
-		request.append(buffer, size_t(count));
-	}
-	return request;
+	return ReadUntil(fd, limit, stopFd, HeadEnded);
 }
 
-std::string ReadUntilClosed(int fd, std::chrono::milliseconds silence)
+std::string ReadUntilClosed(int fd, std::chrono::milliseconds limit)
 {
-	std::string bytes;
-	for (;;) {
-		pollfd entry{fd, POLLIN, 0};
-		int ready = poll(&entry, 1, int(silence.count()));
-		if (ready < 0 && errno == EINTR)
-			continue;
-		if (ready <= 0)
-			break;
-		char buffer[4096];
-		ssize_t count = read(fd, buffer, sizeof(buffer));
-		if (count <= 0)
-			break;
-		bytes.append(buffer, size_t(count));
-	}
-	return bytes;
+	return ReadUntil(fd, limit, -1, [](const std::string&) { return false; });
 }
 
 bool SendAll(int fd, const std::string& bytes)

@@ -25,8 +25,8 @@ int Connect(int port);
 // came before the peer stopped sending, `limit` passed or `stopFd` (when not -1) became readable.
 std::string ReadRequest(int fd, std::chrono::milliseconds limit = std::chrono::seconds(5), int stopFd = -1);
 
-// Everything the peer sends until it closes, or until nothing has come for `silence`.
-std::string ReadUntilClosed(int fd, std::chrono::milliseconds silence = std::chrono::seconds(5));
+// Everything the peer sends until it closes, or what came before `limit` passed.
+std::string ReadUntilClosed(int fd, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // Sends all of `bytes`, or as much as the peer takes before it goes; never raises SIGPIPE.
 // True when everything was sent.

@@ -2,18 +2,18 @@
 #include <Beep.h>
 #include <Deskbar.h>
 #include <DeskbarProtocol.h>
-#include <DeskbarServer.h>
 #include <DeskbarSocket.h>
 #include <Entry.h>
 #include <Message.h>
 
-#include "TestFolders.h"
+#include "DeskbarStandIn.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <mutex>
+#include <unistd.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace BPrivate;
@@ -22,37 +22,14 @@ namespace {
 
 class DeskbarClientTest : public testing::Test {
 protected:
-	void SetUp() override { ASSERT_FALSE(fTemp.Path().empty()); }
-
-	void TearDown() override { fServer.Stop(); }
-
 	// Serves every request with `answer`, keeping a copy of each request.
-	void StartHost(std::function<void(const BMessage& request, BMessage* reply)> answer)
-	{
-		ASSERT_EQ(fServer.Start(deskbar_runtime_folder(), deskbar_socket_path(),
-		                        [this, answer](const BMessage& request, BMessage* reply) {
-			                        {
-				                        std::lock_guard<std::mutex> guard(fLock);
-				                        fRequests.push_back(request);
-			                        }
-			                        answer(request, reply);
-		                        }),
-		          B_OK);
-	}
+	void StartHost(DeskbarStandIn::Answer answer) { ASSERT_EQ(fHost.Listen(std::move(answer)), B_OK); }
 
-	std::vector<BMessage> Requests()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fRequests;
-	}
+	std::vector<BMessage> Requests() { return fHost.Requests(); }
 
 	static void Answer(BMessage* reply, status_t status) { reply->AddInt32(kDeskbarStatusField, status); }
 
-	TemporaryFolder fTemp{"deskbar-client"};
-	EnvironmentValue fRuntime{"NEWSPERCH_RUNTIME_DIR", fTemp.File("runtime")};
-	DeskbarHost::DeskbarServer fServer;
-	std::mutex fLock;
-	std::vector<BMessage> fRequests;
+	DeskbarStandIn fHost;
 };
 
 TEST_F(DeskbarClientTest, WithoutAHostEveryCallSaysSo)
