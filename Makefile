@@ -2,8 +2,9 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all test test-plain test-sanitize fuzz run clean
+.PHONY: all test test-plain test-sanitize test-tsan fuzz run install uninstall package clean
 
 all: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -16,13 +17,21 @@ build-sanitize/build.ninja:
 	bash cmake/install-dependencies.sh
 	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNEWSPERCH_SANITIZE=ON $(CMAKE_FLAGS)
 
+# g++ with its shared ThreadSanitizer runtime: clang's static one cannot start a program add-on on
+# its own, and its shared one fails at start.
+build-tsan/build.ninja:
+	bash cmake/install-dependencies.sh
+	CC=gcc CXX=g++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEWSPERCH_TSAN=ON \
+		$(CMAKE_FLAGS)
+
 build-fuzz/build.ninja:
 	bash cmake/install-dependencies.sh
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DNEWSPERCH_FUZZ=ON $(CMAKE_FLAGS)
 
-# Every test in the ordinary build, the same tests under the sanitizers, then each fuzzer briefly.
-test: test-plain test-sanitize fuzz
+# Every test in the ordinary build, the same tests under the sanitizers and under ThreadSanitizer,
+# then each fuzzer briefly.
+test: test-plain test-sanitize test-tsan fuzz
 
 test-plain: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -31,6 +40,10 @@ test-plain: build/build.ninja
 test-sanitize: build-sanitize/build.ninja
 	cmake --build build-sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+test-tsan: build-tsan/build.ninja
+	cmake --build build-tsan -j $(JOBS)
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 fuzz: build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
@@ -41,5 +54,17 @@ run: build/build.ninja
 	cmake --build build -j $(JOBS)
 	sh demo/run.sh build
 
+# For you alone: the programs, man pages, icons and menu entry below $(PREFIX), the Deskbar's
+# autostart entry in your autostart folder; `make uninstall` removes them again.
+install: all
+	sh cmake/install-user.sh build "$(PREFIX)"
+
+uninstall:
+	sh cmake/uninstall-user.sh "$(PREFIX)"
+
+# The Debian package, in build/.
+package: all
+	cd build && cpack -G DEB
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-tsan build-fuzz

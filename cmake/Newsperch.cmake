@@ -11,33 +11,57 @@ if(NEWSPERCH_SANITIZE)
   target_link_options(np_options INTERFACE -fsanitize=address,undefined)
   target_compile_definitions(np_options INTERFACE NEWSPERCH_SANITIZE=1)
 endif()
+# The runtime is g++'s shared one, so that the program add-ons the hosts load and the hosts
+# themselves share one copy of it. Every test, and every program a test starts, stops at the first
+# report, so that a race fails the test whose run showed it.
+set(NP_TEST_ENVIRONMENT "")
+if(NEWSPERCH_TSAN)
+  if(NEWSPERCH_SANITIZE OR NEWSPERCH_FUZZ)
+    message(FATAL_ERROR "ThreadSanitizer cannot share a build with AddressSanitizer")
+  endif()
+  target_compile_options(np_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(np_options INTERFACE -fsanitize=thread)
+  set(NP_TEST_ENVIRONMENT
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+endif()
 if(NEWSPERCH_FUZZ)
   target_compile_options(np_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
     -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(np_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Folders whose CMakeLists.txt exists are added; a folder that is still empty is skipped.
+# Adds the listed folders, each of which must have a CMakeLists.txt: a folder that lost it is an
+# error, not a part of the build that silently goes missing.
 function(np_add_subdirectories)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} is listed but has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
-# np_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT seconds])
-# A GoogleTest executable whose tests are registered with ctest one by one, each with a deadline.
+# np_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT seconds] [LOCK resource])
+# A GoogleTest executable whose tests are registered with ctest one by one, each with a deadline;
+# tests that name one LOCK never run at the same time.
 function(np_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
+  endif()
+  set(lock "")
+  if(T_LOCK)
+    set(lock RESOURCE_LOCK ${T_LOCK})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE test_support)
   target_link_libraries(${name} PRIVATE ${T_LIBS} np_options GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
-  gtest_discover_tests(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} DISCOVERY_TIMEOUT 60)
+  set(properties TIMEOUT ${T_TIMEOUT} ${lock})
+  if(NP_TEST_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${NP_TEST_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # np_add_fuzzer(NAME SOURCE file.cpp LIBS lib ... [SEEDS dir])
@@ -60,6 +84,9 @@ function(np_add_fuzzer name)
         add_test(NAME ${name}.replay COMMAND ${name})
       endif()
       set_tests_properties(${name}.replay PROPERTIES TIMEOUT 120)
+      if(NP_TEST_ENVIRONMENT)
+        set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "${NP_TEST_ENVIRONMENT}")
+      endif()
     endif()
   endif()
 endfunction()
@@ -70,15 +97,20 @@ if(NEWSPERCH_TESTS)
   include(GoogleTest)
 endif()
 
-# np_kit(LIBRARY) in a kit folder: adds the folder's sources to LIBRARY (creating it on first use)
-# and puts the folder's headers on LIBRARY's public include path.
-function(np_kit library)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT TARGET ${library})
-    add_library(${library} STATIC)
-    target_link_libraries(${library} PUBLIC np_options Threads::Threads ${CMAKE_DL_LIBS})
-    set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  endif()
-  target_sources(${library} PRIVATE ${sources})
+# np_kit(SOURCES a.cpp ... [USES kit ...]) in a kit folder: the kit's static library, named
+# platform_<folder>, with only this folder on its public include path, linking the kits below it
+# that it uses (by folder name). A kit that includes a header of a kit it does not use, one
+# above it in the line, fails to build.
+function(np_kit)
+  cmake_parse_arguments(K "" "" "SOURCES;USES" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(library platform_${folder})
+  add_library(${library} STATIC ${K_SOURCES})
   target_include_directories(${library} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${library} PUBLIC np_options Threads::Threads ${CMAKE_DL_LIBS})
+  foreach(kit IN LISTS K_USES)
+    target_link_libraries(${library} PUBLIC platform_${kit})
+  endforeach()
+  set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_property(GLOBAL APPEND PROPERTY NP_PLATFORM_KITS ${library})
 endfunction()

@@ -99,9 +99,10 @@ function(np_add_program_addon target)
 endfunction()
 
 # np_addon_host(TARGET)
-# A program that loads add-ons made with np_add_program_addon: it exports its symbols, so that
-# the add-on's calls into the platform bind to the host's copy (one roster, one set of loopers)
-# instead of the add-on's own.
+# A program that loads add-ons made with np_add_program_addon. It carries the whole of every
+# platform kit, not only the parts it calls itself, and exports it, so that the add-on's calls
+# into the platform bind to the host's copy (one roster, one set of loopers, one set of host
+# hooks) instead of the add-on's own. Call it after the platform's folder has been added.
 #
 # The add-on still carries that copy, which it needs when it runs as a program, so under the
 # sanitizers every global of the platform that the add-on binds to the host's is registered twice
@@ -109,6 +110,19 @@ endfunction()
 # not a fault, and the host turns the check off (a weak definition, so that a host which sets
 # sanitizer options of its own keeps them).
 function(np_addon_host target)
+  get_property(kits GLOBAL PROPERTY NP_PLATFORM_KITS)
+  if(NOT kits)
+    message(FATAL_ERROR "np_addon_host(${target}) comes before the platform's kits are defined")
+  endif()
+  set(archives "")
+  foreach(kit IN LISTS kits)
+    list(APPEND archives $<TARGET_FILE:${kit}>)
+  endforeach()
+  # The kits' own link entries follow the whole archives and add nothing more but what the
+  # kits need (threads, the dynamic loader).
+  target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
+    ${kits})
+  add_dependencies(${target} ${kits})
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   if(NEWSPERCH_SANITIZE)
     set(options_source ${CMAKE_CURRENT_BINARY_DIR}/${target}.asan_options.cpp)

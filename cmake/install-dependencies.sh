@@ -4,7 +4,10 @@
 # build folder, and by CI.
 set -euo pipefail
 
-packages=(make cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+# Installing and packaging: entries checked, the package's dependencies found (dpkg-shlibdeps,
+# and file, with which CPack picks the programs out), the package checked.
+packages+=(desktop-file-utils dpkg-dev file lintian)
 missing=()
 for p in "${packages[@]}"; do
 	dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

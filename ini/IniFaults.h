@@ -1,7 +1,7 @@
 // Points at which a test build of the engine can be made to fail. Built with
 // NEWSPERCH_INI_FAULTS, the engine asks IniFaults::Fail before each allocation, before making a
-// temporary file and before each step of output, and a test supplies that function; in the
-// ordinary build every check is a constant false and compiles away.
+// temporary file (and one without a name) and before each step of output, and a test supplies
+// that function; in the ordinary build every check is a constant false and compiles away.
 #pragma once
 
 namespace IniFaults {
@@ -9,6 +9,8 @@ namespace IniFaults {
 enum class Point {
 	Allocation,
 	TemporaryFile,
+	// Making a temporary file without a name, so that a named one is made instead.
+	UnnamedFile,
 	// Setting the mode of the new file, a write, flush, sync, close or rename of Store.
 	Output,
 };

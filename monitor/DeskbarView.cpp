@@ -16,6 +16,7 @@
 #include <String.h>
 
 #include "FeedCheck.h"
+#include "MessageCodes.h"
 #include "QRWWindow.h"
 #include "Settings.h"
 #include "SiteConstants.h"
@@ -138,20 +139,20 @@ void DeskbarView::MessageReceived(BMessage* message)
 		deskbar.RemoveItem(VIEW_NAME);
 		break;
 	}
-	case 'mQRW':
+	case FEED_ITEM_NOTIFICATION:
 		HandleItemNotification(message);
 		break;
-	case 'mCFG':
+	case OPEN_PREFERENCES:
 		// The window shows itself, owns the messenger and deletes itself when it closes.
 		new QRWWindow(new BMessenger(this));
 		break;
-	case 'mCKN':
+	case CHECK_NOW:
 		CheckForUpdates();
 		break;
-	case 'mRLS':
+	case RELOAD_POLL_INTERVAL:
 		ReloadPollInterval();
 		break;
-	case 'mURL':
+	case OPEN_URL:
 		OpenURL(message);
 		break;
 	default:
@@ -183,10 +184,10 @@ void DeskbarView::BuildMenu()
 	// Only a view rebuilt from its archive has a menu; a default-constructed one has none to fill.
 	if (menu == nullptr)
 		return;
-	BMessage* urlMessage = new BMessage('mURL');
+	BMessage* urlMessage = new BMessage(OPEN_URL);
 	urlMessage->AddString("be:url", HOME_PAGE_URL);
-	BMessage* checkMessage = new BMessage('mCKN');
-	BMessage* configureMessage = new BMessage('mCFG');
+	BMessage* checkMessage = new BMessage(CHECK_NOW);
+	BMessage* configureMessage = new BMessage(OPEN_PREFERENCES);
 
 	BMenu* options = new BMenu("Options", B_ITEMS_IN_COLUMN);
 	options->SetFontSize(kMenuFontSize);
@@ -229,7 +230,7 @@ void DeskbarView::HandleItemNotification(BMessage* message)
 	hasNews = true;
 
 	BMessage* itemMessage = new BMessage(*message);
-	itemMessage->what = 'mURL';
+	itemMessage->what = OPEN_URL;
 	BMenuItem* item = new BMenuItem(name, itemMessage, 0, 0);
 	item->SetTarget(this);
 	menu->AddItem(item, kFirstNewsIndex);
@@ -263,7 +264,7 @@ void DeskbarView::RememberDroppedItem(const char* name)
 void DeskbarView::OpenURL(BMessage* message)
 {
 	BMessage* copy = new BMessage(*message);
-	copy->what = 'NPOP';
+	copy->what = BROWSER_OPEN_URL;
 	be_roster->Launch(kWebBrowserSignature, copy);
 	delete copy;
 }

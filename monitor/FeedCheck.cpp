@@ -12,6 +12,7 @@
 
 #include "FeedReply.h"
 #include "FeedRequest.h"
+#include "FeedTrouble.h"
 #include "Settings.h"
 #include "SiteConstants.h"
 
@@ -36,6 +37,19 @@ void Deliver(const BMessenger& messenger, const FeedItem& item)
 	notification.AddString("be:url", item.url.c_str());
 	BMessage reply;
 	messenger.SendMessage(&notification, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT);
+}
+
+// A check that cannot connect is not worth a line of its own; the start and the end of a run of
+// them are.
+bool Connect(BNetEndpoint& endpoint, const char* host, int port, bool proxy)
+{
+	status_t status = endpoint.Connect(host, port);
+	if (status != B_OK) {
+		ReportFeedConnectFailed(host, port, proxy, status);
+		return false;
+	}
+	ReportFeedConnected(host, port, proxy);
+	return true;
 }
 
 } // namespace
@@ -66,7 +80,7 @@ int32 RetrieveFromWendra(void* data)
 	endpoint.SetConnectTimeout(FEED_CONNECT_LIMIT);
 	std::string request;
 	if (proxyServer.Length() == 0) {
-		if (endpoint.Connect(SITE_HOST, kDirectPort) != B_OK)
+		if (!Connect(endpoint, SITE_HOST, kDirectPort, false))
 			return -1;
 		request = DirectFeedRequest(SITE_HOST);
 	} else {
@@ -75,7 +89,7 @@ int32 RetrieveFromWendra(void* data)
 		Echo(proxied.echo);
 		// A port beyond 65535 is handed on as stored; the connect refuses it.
 		int port = proxyPort > 65535 ? -1 : static_cast<int>(proxyPort);
-		if (endpoint.Connect(proxyServer.String(), port) != B_OK)
+		if (!Connect(endpoint, proxyServer.String(), port, true))
 			return -1;
 		request = std::move(proxied.request);
 	}

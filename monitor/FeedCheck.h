@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "MessageCodes.h"
+
 class BHandler;
 class BNetEndpoint;
 
-// The item notification: string fields "name" and "be:url".
-constexpr uint32 FEED_ITEM_NOTIFICATION = 'mQRW';
+// Each record goes to the view as a FEED_ITEM_NOTIFICATION (MessageCodes.h).
+// The two dots are the system's own: the thread has always had this name.
 constexpr const char* FEED_CHECK_THREAD_NAME = "Checking Wendra for updates..";
 
 // The most a reply may hold; a record that this cuts off is never delivered.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "MessageCodes.h"
 #include "Settings.h"
 
 namespace {
@@ -44,6 +45,10 @@ BString Decimal(uint32 value)
 
 } // namespace
 
+// The window's texts and frames are the system's own, kept as they have always been although some
+// look like slips: the title is spelt "Prefrences", the three proxy fields share the view name
+// "Proxy" (nothing looks a control up by name), and every frame gives 20 as its bottom edge, above
+// the top in the rows at 40 and 70, where a control takes its natural height all the same.
 QRWWindow::QRWWindow(BMessenger* replicant)
     : BWindow(BRect(100, 100, 560, 200), "Newsperch Prefrences", B_FLOATING_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
@@ -88,10 +93,11 @@ QRWWindow::QRWWindow(BMessenger* replicant)
 	proxyPortField->SetText(Decimal(proxyPort).String());
 	mainView->AddChild(proxyPortField);
 
-	BButton* soundButton = new BButton(BRect(10, 10, 180, 20), "Button1", "Configure Sound",
-	                                   new BMessage('mSND'), kControlResizing, kControlFlags);
+	BButton* soundButton =
+	        new BButton(BRect(10, 10, 180, 20), "Button1", "Configure Sound",
+	                    new BMessage(OPEN_SOUNDS_PREFERENCES), kControlResizing, kControlFlags);
 	BButton* saveButton = new BButton(BRect(10, 70, 450, 20), "Button2", "Save Settings",
-	                                  new BMessage('mSST'), kControlResizing, kControlFlags);
+	                                  new BMessage(SAVE_SETTINGS), kControlResizing, kControlFlags);
 	mainView->AddChild(soundButton);
 	mainView->AddChild(saveButton);
 
@@ -101,10 +107,10 @@ QRWWindow::QRWWindow(BMessenger* replicant)
 void QRWWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-	case 'mSND':
+	case OPEN_SOUNDS_PREFERENCES:
 		be_roster->Launch(kSoundsPrefsSignature, static_cast<BMessage*>(nullptr), nullptr);
 		break;
-	case 'mSST': {
+	case SAVE_SETTINGS: {
 		uint32 pollInterval = ParseNumber(pollIntervalField->Text());
 		uint32 proxyPort = ParseNumber(proxyPortField->Text());
 		SaveSettings(proxyServerField->Text(), proxyAuthField->Text(), proxyPort, pollInterval);
@@ -122,7 +128,7 @@ bool QRWWindow::QuitRequested()
 	std::fflush(stdout);
 	Hide();
 	if (replicantMessenger != nullptr) {
-		replicantMessenger->SendMessage('mRLS');
+		replicantMessenger->SendMessage(RELOAD_POLL_INTERVAL);
 		delete replicantMessenger;
 		replicantMessenger = nullptr;
 	}

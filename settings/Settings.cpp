@@ -1,7 +1,11 @@
 #include "Settings.h"
 
+#include "TroubleReport.h"
+
 #include <FindDirectory.h>
 #include <IniFile.h>
+#include <IniText.h>
+#include <ReplaceFile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +13,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -24,9 +30,6 @@ constexpr char kProxyAuth[] = "ProxyAuth";
 
 constexpr int32 kDefaultPollInterval = 600;
 constexpr int32 kDefaultProxyPort = 80;
-
-// The file holds the proxy credentials: its owner alone may read or write it.
-constexpr mode_t kPrivateMode = 0600;
 
 struct FreeDeleter {
 	void operator()(char* text) const { free(text); }
@@ -60,54 +63,59 @@ void AssignString(const IniFile& file, const char* key, BString* target)
 	*target = text.get();
 }
 
-// Opens what stands at the path without following a link there; a link is resolved first, since
-// the store replaces the file it leads to. A dangling link leads to no file and gives -1.
-int OpenWithoutFollowing(const char* path)
+// Never destroyed: a check's thread may still load the settings after main has returned.
+TroubleReport& LoadTrouble()
 {
-	constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-	int fd = open(path, kFlags);
-	if (fd >= 0 || errno != ELOOP)
-		return fd;
-	char target[PATH_MAX];
-	if (realpath(path, target) == nullptr)
-		return -1;
-	return open(target, kFlags);
+	static TroubleReport* report = new TroubleReport;
+	return *report;
 }
 
-// True when fd is a regular file that now has the private mode. Folders and other kinds of file
-// are never changed.
-bool NarrowToPrivate(int fd)
+TroubleReport& SaveTrouble()
 {
+	static TroubleReport* report = new TroubleReport;
+	return *report;
+}
+
+std::string ErrorText(int error)
+{
+	char buffer[128];
+	// The GNU strerror_r, which is safe on any thread.
+	return strerror_r(error, buffer, sizeof buffer);
+}
+
+struct CloseFile {
+	void operator()(FILE* file) const { fclose(file); }
+};
+
+// Merges the settings file into document. Only a regular file is read: opening a named pipe
+// would wait for a writer for ever, and a device may give anything. Gives why the file could not
+// be read, or the empty text when it was read or is missing (which reads as an empty file).
+std::string ReadSettingsFile(IniFile& document, const char* path)
+{
+	const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return errno == ENOENT ? std::string() : ErrorText(errno);
 	struct stat info;
-	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-		return false;
-	if ((info.st_mode & 07777) == kPrivateMode)
-		return true;
-	return fchmod(fd, kPrivateMode) == 0;
-}
-
-bool MakePrivate(const char* path)
-{
-	int fd = OpenWithoutFollowing(path);
-	if (fd < 0)
-		return false;
-	bool isPrivate = NarrowToPrivate(fd);
-	close(fd);
-	return isPrivate;
-}
-
-// The store keeps the mode of the file it replaces, so a private file must stand at the path
-// before the credentials are written: otherwise they would be readable by others for as long
-// as a wider file exists. O_EXCL with O_NOFOLLOW never creates a file through a link.
-bool PrepareFile(const char* path)
-{
-	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode);
-	if (fd < 0)
-		return errno == EEXIST && MakePrivate(path);
-	// The umask may have narrowed the mode further than the owner's read and write.
-	bool isPrivate = NarrowToPrivate(fd);
-	close(fd);
-	return isPrivate;
+	if (fstat(fd, &info) != 0) {
+		const int error = errno;
+		close(fd);
+		return ErrorText(error);
+	}
+	if (!S_ISREG(info.st_mode)) {
+		close(fd);
+		return "not a regular file";
+	}
+	std::unique_ptr<FILE, CloseFile> file(fdopen(fd, "r"));
+	if (file == nullptr) {
+		const int error = errno;
+		close(fd);
+		return ErrorText(error);
+	}
+	errno = 0;
+	IniText::LoadStream(document, file.get());
+	if (std::ferror(file.get()))
+		return ErrorText(errno != 0 ? errno : EIO);
+	return std::string();
 }
 
 } // namespace
@@ -117,8 +125,17 @@ void LoadSettings(BString* proxyServer, BString* proxyAuth, uint32* proxyPort, u
 	IniFile file;
 	SettingsPath path;
 	// A missing or unreadable file leaves the document empty: every setting takes its default.
-	if (path.IsValid())
-		file.Load(path.text, false);
+	// Only an unreadable one is worth a word.
+	if (!path.IsValid()) {
+		LoadTrouble().Trouble("settings: no settings folder can be named; using the defaults");
+	} else {
+		const std::string trouble = ReadSettingsFile(file, path.text);
+		if (trouble.empty())
+			LoadTrouble().Fine(std::string("settings: ") + path.text + " can be read again");
+		else
+			LoadTrouble().Trouble(std::string("settings: cannot read ") + path.text + ": " + trouble +
+			                      "; using the defaults");
+	}
 
 	if (pollInterval != nullptr)
 		*pollInterval = static_cast<uint32>(file.ReadInt(kSection, kPollInterval, kDefaultPollInterval));
@@ -134,10 +151,14 @@ void SaveSettings(const char* proxyServer, const char* proxyAuth, uint32 proxyPo
 {
 	IniFile file;
 	SettingsPath path;
-	if (!path.IsValid())
+	if (!path.IsValid()) {
+		SaveTrouble().Trouble("settings: no settings folder can be named; nothing was stored");
 		return;
-	// Loading first keeps every other section and key of the file.
-	file.Load(path.text, false);
+	}
+	// Loading first keeps every other section and key of the file. A file that cannot be read
+	// is replaced all the same, as a missing one would be made; one that is not a regular file
+	// is refused below.
+	ReadSettingsFile(file, path.text);
 
 	if (IsStorable(pollInterval))
 		file.WriteInt(kSection, kPollInterval, static_cast<int32>(pollInterval));
@@ -146,13 +167,15 @@ void SaveSettings(const char* proxyServer, const char* proxyAuth, uint32 proxyPo
 	file.WriteString(kSection, kProxyServer, proxyServer);
 	file.WriteString(kSection, kProxyAuth, proxyAuth);
 
-	// Without a private regular file at the path (a folder stands there, a link dangles, the
-	// folder is missing, the mode cannot be narrowed) nothing is stored: a lost save is silent,
-	// exposed credentials are not.
-	if (!PrepareFile(path.text))
-		return;
-	// A failed store is as silent as every other failure of a save.
-	file.Store(path.text, false);
-	// The store may have made a new file if the old one vanished meanwhile.
-	MakePrivate(path.text);
+	// The file holds the proxy credentials: its owner alone may read or write it. Where that
+	// cannot be had (a folder or a pipe stands at the path, a link dangles, the settings folder
+	// is missing, the owner may not write the file) nothing is stored, and the reason is said.
+	std::string trouble;
+	if (ReplaceFile(
+	            path.text, FileAccess::OwnerOnly,
+	            [&file](FILE* stream) { return IniText::WriteStream(file, stream); }, &trouble))
+		SaveTrouble().Fine(std::string("settings: ") + path.text + " can be saved again");
+	else
+		SaveTrouble().Trouble(std::string("settings: cannot save to ") + path.text + ": " + trouble +
+		                      "; nothing was stored");
 }

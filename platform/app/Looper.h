@@ -93,8 +93,6 @@ protected:
 	~BLooper() override;
 
 private:
-	friend class BPrivate::MessagePort;
-
 	static int32 LoopEntry(void* looper);
 	void Loop();
 	void DispatchOne(std::unique_ptr<BMessage> message, int32 handlerToken);

@@ -1,7 +1,7 @@
 #include "Deskbar.h"
 
-#include <BeepSink.h>
 #include <Message.h>
+#include <SoundHost.h>
 
 #include "DeskbarProtocol.h"
 
@@ -43,8 +43,9 @@ status_t BDeskbar::AddItem(entry_ref* addOn, int32* id)
 	// answer as for any other file that is not there.
 	request.AddString(kDeskbarPathField, addOn->path() != nullptr ? addOn->path() : "");
 	// Sound events are the desktop session's, kept by its host: the events this program
-	// registered travel with its item.
-	for (const std::string& event : system_beep_events())
+	// registered travel with its item. Only its own: the list that the user's other programs
+	// left need not come along with every item, and a long one would have the request refused.
+	for (const std::string& event : SoundHost::OwnEvents())
 		request.AddString(kDeskbarBeepEventField, event.c_str());
 	BMessage reply;
 	status_t status = Ask(request, &reply);

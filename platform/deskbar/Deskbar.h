@@ -31,7 +31,8 @@ public:
 	// has no instantiate_deskbar_item or its view cannot be rebuilt from its archive;
 	// B_NAME_IN_USE when the tray already shows an item of the view's name. The sound events
 	// that this process registered (add_system_beep_event) go with the request, so that the
-	// desktop's Sounds preferences know them.
+	// desktop's Sounds preferences know them; B_NOT_ALLOWED, and nothing added, when they are
+	// more than the host takes from one item (kDeskbarMaxBeepEvents, 256).
 	status_t AddItem(entry_ref* addOn, int32* id = nullptr);
 
 	// Removes the item with this name (the view's name) or id: the host detaches the view and

@@ -12,8 +12,9 @@ namespace BPrivate {
 
 enum : uint32 {
 	// "path" (string): the add-on's file; "beep_event" (strings): the sound events that the
-	// asking program registered, which the host's Sounds preferences list from then on.
-	// Reply: "status", and "id" on success.
+	// asking program registered, which the host's Sounds preferences list from then on: at most
+	// kDeskbarMaxBeepEvents of them, each a valid event name (Beep.h), or the request is refused
+	// with B_NOT_ALLOWED before any is registered. Reply: "status", and "id" on success.
 	kDeskbarAddItem = 'DBad',
 	// "name" (string) or "id" (int32). Reply: "status".
 	kDeskbarRemoveItem = 'DBrm',
@@ -23,6 +24,8 @@ enum : uint32 {
 	kDeskbarCountItems = 'DBct',
 	kDeskbarReply = 'DBrp',
 };
+
+inline constexpr int32 kDeskbarMaxBeepEvents = 256;
 
 inline constexpr char kDeskbarStatusField[] = "status";
 inline constexpr char kDeskbarIdField[] = "id";

@@ -5,55 +5,22 @@
 #include <Message.h>
 #include <OS.h>
 
-#include <algorithm>
-#include <condition_variable>
-#include <cstring>
 #include <map>
+#include <mutex>
+#include <optional>
 
 namespace {
 
 using namespace InterfaceHost;
 
-// A registered callback that can be removed while another thread is running it: removal waits
-// for the calls in flight to end.
-template <typename Function> struct Registration {
-	Function function;
-	std::mutex lock;
-	std::condition_variable idle;
-	int32 calls = 0;
-	bool removed = false;
-
-	bool Enter()
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		if (removed)
-			return false;
-		calls++;
-		return true;
-	}
-
-	void Leave()
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		if (--calls == 0)
-			idle.notify_all();
-	}
-
-	void Retire()
-	{
-		std::unique_lock<std::mutex> guard(lock);
-		removed = true;
-		idle.wait(guard, [this] { return calls == 0; });
-	}
-};
-
 struct Registry {
 	std::mutex lock;
+	// Guarded by lock.
 	window_id nextWindow = 1;
 	std::map<window_id, std::shared_ptr<BPrivate::WindowRecord>> windows;
-	int32 nextListener = 1;
-	std::vector<std::pair<int32, std::shared_ptr<Registration<WindowListener>>>> listeners;
-	std::shared_ptr<Registration<MenuTracker>> tracker;
+	// Each with its own lock.
+	WindowListenerHook listeners;
+	MenuTrackerHook trackers;
 };
 
 Registry& TheRegistry()
@@ -79,6 +46,17 @@ status_t Send(window_id id, BMessage* message)
 	status_t status = record->messenger.SendMessage(message);
 	// A window that quit between the look-up and the send has gone as far as the host knows.
 	return status == B_BAD_PORT_ID || status == B_BAD_HANDLER ? B_BAD_VALUE : status;
+}
+
+// What the window last published of itself, read whole under the record's lock.
+template <typename T> status_t CopyPublished(window_id id, T BPrivate::WindowRecord::*part, T* out)
+{
+	std::shared_ptr<BPrivate::WindowRecord> record = Find(id);
+	if (record == nullptr || out == nullptr)
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> guard(record->lock);
+	*out = (*record).*part;
+	return B_OK;
 }
 
 status_t ToWindow(window_id id, BPoint* where, bool screen)
@@ -125,62 +103,25 @@ std::vector<WindowInfo> ShownWindows()
 
 status_t GetWindow(window_id id, WindowInfo* info)
 {
-	std::shared_ptr<BPrivate::WindowRecord> record = Find(id);
-	if (record == nullptr || info == nullptr)
-		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> guard(record->lock);
-	*info = record->info;
-	return B_OK;
+	return CopyPublished(id, &BPrivate::WindowRecord::info, info);
 }
 
 status_t GetPixels(window_id id, Pixels* pixels)
 {
-	std::shared_ptr<BPrivate::WindowRecord> record = Find(id);
-	if (record == nullptr || pixels == nullptr)
-		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> guard(record->lock);
-	*pixels = record->pixels;
-	return B_OK;
+	return CopyPublished(id, &BPrivate::WindowRecord::pixels, pixels);
 }
 
 status_t GetViews(window_id id, std::vector<ViewInfo>* views)
 {
-	std::shared_ptr<BPrivate::WindowRecord> record = Find(id);
-	if (record == nullptr || views == nullptr)
-		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> guard(record->lock);
-	*views = record->views;
-	return B_OK;
+	return CopyPublished(id, &BPrivate::WindowRecord::views, views);
 }
 
-int32 AddWindowListener(WindowListener listener)
+WindowListenerHook& WindowListeners()
 {
-	auto registration = std::make_shared<Registration<WindowListener>>();
-	registration->function = std::move(listener);
-	Registry& registry = TheRegistry();
-	std::lock_guard<std::mutex> guard(registry.lock);
-	int32 token = registry.nextListener++;
-	registry.listeners.emplace_back(token, registration);
-	return token;
+	return TheRegistry().listeners;
 }
 
-void RemoveWindowListener(int32 token)
-{
-	std::shared_ptr<Registration<WindowListener>> registration;
-	{
-		Registry& registry = TheRegistry();
-		std::lock_guard<std::mutex> guard(registry.lock);
-		auto found = std::find_if(registry.listeners.begin(), registry.listeners.end(),
-		                          [token](const auto& entry) { return entry.first == token; });
-		if (found == registry.listeners.end())
-			return;
-		registration = found->second;
-		registry.listeners.erase(found);
-	}
-	registration->Retire();
-}
-
-status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen)
+status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen, int32 origin)
 {
 	status_t status = ToWindow(id, &where, screen);
 	if (status != B_OK)
@@ -190,6 +131,8 @@ status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen)
 	BPrivate::AddPoint(&message, "where", where);
 	message.AddInt32("buttons", int32(buttons));
 	message.AddInt32("clicks", 1);
+	if (origin != 0)
+		message.AddInt32(BPrivate::kMouseOriginField, origin);
 	return Send(id, &message);
 }
 
@@ -249,22 +192,9 @@ status_t PostCloseRequest(window_id id)
 	return Send(id, &message);
 }
 
-void SetMenuTracker(MenuTracker tracker)
+MenuTrackerHook& MenuTrackers()
 {
-	std::shared_ptr<Registration<MenuTracker>> previous;
-	{
-		std::shared_ptr<Registration<MenuTracker>> next;
-		if (tracker) {
-			next = std::make_shared<Registration<MenuTracker>>();
-			next->function = std::move(tracker);
-		}
-		Registry& registry = TheRegistry();
-		std::lock_guard<std::mutex> guard(registry.lock);
-		previous = std::move(registry.tracker);
-		registry.tracker = std::move(next);
-	}
-	if (previous != nullptr)
-		previous->Retire();
+	return TheRegistry().trackers;
 }
 
 } // namespace InterfaceHost
@@ -291,76 +221,30 @@ void UnregisterWindow(InterfaceHost::window_id id)
 
 void NotifyWindowListeners(InterfaceHost::window_id id, InterfaceHost::WindowEvent event)
 {
-	std::vector<std::shared_ptr<Registration<WindowListener>>> listeners;
-	{
-		Registry& registry = TheRegistry();
-		std::lock_guard<std::mutex> guard(registry.lock);
-		for (auto& entry : registry.listeners)
-			listeners.push_back(entry.second);
-	}
-	for (auto& listener : listeners) {
-		if (!listener->Enter())
-			continue;
-		listener->function(id, event);
-		listener->Leave();
-	}
+	TheRegistry().listeners.CallEach(id, event);
+}
+
+namespace {
+thread_local int32 sMouseOrigin = 0;
+} // namespace
+
+int32 CurrentMouseOrigin()
+{
+	return sMouseOrigin;
+}
+
+void SetCurrentMouseOrigin(int32 origin)
+{
+	sMouseOrigin = origin;
 }
 
 bool TrackMenu(const InterfaceHost::MenuDescription& menu, InterfaceHost::MenuChoice* choice)
 {
-	std::shared_ptr<Registration<MenuTracker>> tracker;
-	{
-		Registry& registry = TheRegistry();
-		std::lock_guard<std::mutex> guard(registry.lock);
-		tracker = registry.tracker;
-	}
-	if (tracker == nullptr || !tracker->Enter())
+	std::optional<InterfaceHost::MenuChoice> chosen = TheRegistry().trackers.CallLast(menu);
+	if (!chosen)
 		return false;
-	*choice = tracker->function(menu);
-	tracker->Leave();
+	*choice = std::move(*chosen);
 	return true;
-}
-
-status_t AddPoint(BMessage* message, const char* name, BPoint point)
-{
-	float values[2] = {point.x, point.y};
-	return message->AddData(name, B_POINT_TYPE, values, sizeof(values));
-}
-
-status_t FindPoint(const BMessage* message, const char* name, BPoint* point)
-{
-	const void* data = nullptr;
-	ssize_t size = 0;
-	status_t status = message->FindData(name, B_POINT_TYPE, &data, &size);
-	if (status != B_OK)
-		return status;
-	if (size != ssize_t(2 * sizeof(float)))
-		return B_BAD_DATA;
-	float values[2];
-	std::memcpy(values, data, sizeof(values));
-	*point = BPoint(values[0], values[1]);
-	return B_OK;
-}
-
-status_t AddRect(BMessage* message, const char* name, BRect rect)
-{
-	float values[4] = {rect.left, rect.top, rect.right, rect.bottom};
-	return message->AddData(name, B_RECT_TYPE, values, sizeof(values));
-}
-
-status_t FindRect(const BMessage* message, const char* name, BRect* rect)
-{
-	const void* data = nullptr;
-	ssize_t size = 0;
-	status_t status = message->FindData(name, B_RECT_TYPE, &data, &size);
-	if (status != B_OK)
-		return status;
-	if (size != ssize_t(4 * sizeof(float)))
-		return B_BAD_DATA;
-	float values[4];
-	std::memcpy(values, data, sizeof(values));
-	*rect = BRect(values[0], values[1], values[2], values[3]);
-	return B_OK;
 }
 
 } // namespace BPrivate

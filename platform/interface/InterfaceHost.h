@@ -10,6 +10,7 @@
 #pragma once
 
 #include <GraphicsDefs.h>
+#include <HostHook.h>
 #include <Rect.h>
 #include <SupportDefs.h>
 #include <Window.h>
@@ -83,19 +84,20 @@ enum class WindowEvent {
 
 // Called on the window's thread (or, for a window that is not running yet, on the thread that
 // changed it), with no lock of the kit held except the window's own. It must not block or wait
-// for any window; reading the window with the calls above is fine.
-typedef std::function<void(window_id id, WindowEvent event)> WindowListener;
-// Returns a token for RemoveWindowListener. Listeners run in the order they were added.
-int32 AddWindowListener(WindowListener listener);
-// Waits until no call of that listener is running, so the listener's captures may go once it
-// returns. Never call it from inside a listener.
-void RemoveWindowListener(int32 token);
+// for any window; reading the window with the calls above is fine. Every installed listener
+// hears every event, in the order they were installed; removing one waits until no call of it
+// is running, so never remove a listener from inside a listener.
+typedef HostHook<void(window_id id, WindowEvent event)> WindowListenerHook;
+typedef WindowListenerHook::Function WindowListener;
+WindowListenerHook& WindowListeners();
 
 // Mouse events. `where` is in the window's coordinates, or in the screen's with `screen` set.
 // The down goes to the deepest view under the point (the last added wins among siblings) with
 // `buttons` (B_PRIMARY_MOUSE_BUTTON and the others), which GetMouse then reports; the up goes
-// to the view that took the down. A click into a text control gives it the focus.
-status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen = false);
+// to the view that took the down. A click into a text control gives it the focus. `origin` tags
+// the down with who sent it: a menu that a view opens while it handles the down carries the tag
+// in its description, so that a host with several ways in can answer it where it was asked.
+status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen = false, int32 origin = 0);
 status_t PostMouseUp(window_id id, BPoint where, bool screen = false);
 // A key typed into the focused view: printable bytes insert into a text control, B_BACKSPACE
 // deletes, B_TAB moves the focus to the next navigable view in the order they were added.
@@ -131,6 +133,8 @@ struct MenuDescription {
 	// The click-to-open rectangle, in screen coordinates, when one was given.
 	bool hasClickToOpen = false;
 	BRect clickToOpen;
+	// The origin of the mouse-down that the opening thread was handling; 0 when it handled none.
+	int32 origin = 0;
 };
 
 // The choice: a path of indices, the first into the menu's items and each further one into the
@@ -139,10 +143,10 @@ struct MenuDescription {
 // that leads nowhere or to a separator.
 typedef std::vector<int32> MenuChoice;
 // Called on the thread that opens the menu (the window's, for a menu opened in MouseDown), which
-// waits for the answer as a person's choice. It must not wait for that window.
-typedef std::function<MenuChoice(const MenuDescription& menu)> MenuTracker;
-// Installs the tracker (an empty function removes it); with none, every menu closes at once
-// choosing nothing. Waits until no call of the previous tracker is running.
-void SetMenuTracker(MenuTracker tracker);
+// waits for the answer as a person's choice. It must not wait for that window. The tracker
+// installed last answers; with none, every menu closes at once choosing nothing.
+typedef HostHook<MenuChoice(const MenuDescription& menu)> MenuTrackerHook;
+typedef MenuTrackerHook::Function MenuTracker;
+MenuTrackerHook& MenuTrackers();
 
 } // namespace InterfaceHost

@@ -18,6 +18,12 @@ enum : uint32 {
 	kMsgHostClick = '_IHC',
 };
 
+// The host's tag of a mouse-down (int32), and the tag of the down that this thread is handling
+// now (0 outside a MouseDown), which a menu opened there reports.
+constexpr const char kMouseOriginField[] = "_origin";
+int32 CurrentMouseOrigin();
+void SetCurrentMouseOrigin(int32 origin);
+
 // What the host reads of one window: published by the window on its thread, read by the host
 // under `lock`.
 struct WindowRecord {
@@ -39,10 +45,9 @@ void NotifyWindowListeners(InterfaceHost::window_id id, InterfaceHost::WindowEve
 // True with a choice made by the installed tracker; false when none is installed.
 bool TrackMenu(const InterfaceHost::MenuDescription& menu, InterfaceHost::MenuChoice* choice);
 
-// Point and rectangle fields of messages, stored as B_POINT_TYPE and B_RECT_TYPE data.
-status_t AddPoint(BMessage* message, const char* name, BPoint point);
-status_t FindPoint(const BMessage* message, const char* name, BPoint* point);
-status_t AddRect(BMessage* message, const char* name, BRect rect);
-status_t FindRect(const BMessage* message, const char* name, BRect* rect);
+// A message field of `count` floats stored as data of `type`, as points and rectangles are.
+// FindFloats gives B_BAD_DATA for data of another size.
+status_t AddFloats(BMessage* message, const char* name, type_code type, const float* values, size_t count);
+status_t FindFloats(const BMessage* message, const char* name, type_code type, float* values, size_t count);
 
 } // namespace BPrivate

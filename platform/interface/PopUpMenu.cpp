@@ -105,6 +105,7 @@ BMenuItem* BPopUpMenu::Track(BPoint where, bool deliver, const BRect* clickToOpe
 	description.items = Describe(this);
 	description.fontSize = FontSize();
 	description.where = where;
+	description.origin = BPrivate::CurrentMouseOrigin();
 	if (clickToOpen != nullptr) {
 		description.hasClickToOpen = true;
 		description.clickToOpen = *clickToOpen;

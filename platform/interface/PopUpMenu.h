@@ -1,5 +1,5 @@
 // A menu that opens at a point and returns what the person chose. The host's menu tracker
-// (InterfaceHost::SetMenuTracker) plays the person: it is shown the menu and picks an item,
+// (InterfaceHost::MenuTrackers) plays the person: it is shown the menu and picks an item,
 // a submenu item, or nothing.
 #pragma once
 

@@ -425,10 +425,15 @@ void BWindow::DeliverMouse(BMessage* message, bool down)
 		fMouseView = nullptr;
 	}
 	BPoint local = where - view->OffsetInWindow();
-	if (down)
+	if (down) {
+		int32 origin = 0;
+		message->FindInt32(BPrivate::kMouseOriginField, &origin);
+		BPrivate::SetCurrentMouseOrigin(origin);
 		view->MouseDown(local);
-	else
+		BPrivate::SetCurrentMouseOrigin(0);
+	} else {
 		view->MouseUp(local);
+	}
 }
 
 void BWindow::DeliverKey(BMessage* message)

@@ -1,6 +1,6 @@
 #include <NetEndpoint.h>
 
-#include <NetTesting.h>
+#include <NetHost.h>
 #include <OS.h>
 
 #include <fcntl.h>
@@ -110,7 +110,7 @@ status_t BNetEndpoint::Connect(const char* host, int port)
 		return B_BAD_VALUE;
 
 	std::string name = host;
-	find_net_redirect(host, port, &name, &port);
+	NetHost::Redirects().CallEach(host, port, &name, &port);
 
 	bigtime_t deadline = DeadlineAfter(fConnectTimeout);
 	addrinfo hints{};

@@ -1,5 +1,6 @@
 #include <DataIO.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,46 +16,57 @@ ssize_t BDataIO::Write(const void*, size_t)
 	return B_NOT_ALLOWED;
 }
 
-status_t BDataIO::ReadExactly(void* buffer, size_t size, size_t* bytesRead)
+namespace {
+
+// Repeats `step` (a Read or a Write of what is left) until `size` bytes are done. A step that
+// fails passes its error on; one that does nothing gives `stalled`. `*done` counts the bytes.
+template <typename Step> status_t Exactly(size_t size, size_t* done, status_t stalled, Step step)
 {
-	size_t done = 0;
+	size_t count = 0;
 	status_t status = B_OK;
-	while (done < size) {
-		ssize_t n = Read(static_cast<char*>(buffer) + done, size - done);
+	while (count < size) {
+		ssize_t n = step(count, size - count);
 		if (n < 0) {
 			status = static_cast<status_t>(n);
 			break;
 		}
 		if (n == 0) {
-			status = B_BAD_DATA;
+			status = stalled;
 			break;
 		}
-		done += static_cast<size_t>(n);
+		count += static_cast<size_t>(n);
 	}
-	if (bytesRead != nullptr)
-		*bytesRead = done;
+	if (done != nullptr)
+		*done = count;
 	return status;
+}
+
+// How many of `size` bytes at `position` lie inside a block of `length` bytes: B_BAD_VALUE before
+// its start, 0 at or past its end.
+ssize_t Reach(off_t position, size_t size, size_t length)
+{
+	if (position < 0)
+		return B_BAD_VALUE;
+	if (static_cast<size_t>(position) >= length)
+		return 0;
+	return static_cast<ssize_t>(std::min(size, length - static_cast<size_t>(position)));
+}
+
+} // namespace
+
+status_t BDataIO::ReadExactly(void* buffer, size_t size, size_t* bytesRead)
+{
+	// The data ended before the caller's count.
+	return Exactly(size, bytesRead, B_BAD_DATA, [&](size_t offset, size_t left) {
+		return Read(static_cast<char*>(buffer) + offset, left);
+	});
 }
 
 status_t BDataIO::WriteExactly(const void* buffer, size_t size, size_t* bytesWritten)
 {
-	size_t done = 0;
-	status_t status = B_OK;
-	while (done < size) {
-		ssize_t n = Write(static_cast<const char*>(buffer) + done, size - done);
-		if (n < 0) {
-			status = static_cast<status_t>(n);
-			break;
-		}
-		if (n == 0) {
-			status = B_IO_ERROR;
-			break;
-		}
-		done += static_cast<size_t>(n);
-	}
-	if (bytesWritten != nullptr)
-		*bytesWritten = done;
-	return status;
+	return Exactly(size, bytesWritten, B_IO_ERROR, [&](size_t offset, size_t left) {
+		return Write(static_cast<const char*>(buffer) + offset, left);
+	});
 }
 
 ssize_t BPositionIO::Read(void* buffer, size_t size)
@@ -90,30 +102,20 @@ BMemoryIO::~BMemoryIO() = default;
 
 ssize_t BMemoryIO::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (position < 0)
-		return B_BAD_VALUE;
-	if (static_cast<size_t>(position) >= fLength)
-		return 0;
-	size_t available = fLength - static_cast<size_t>(position);
-	size_t n = size < available ? size : available;
+	ssize_t n = Reach(position, size, fLength);
 	if (n > 0)
-		std::memcpy(buffer, fData + position, n);
-	return static_cast<ssize_t>(n);
+		std::memcpy(buffer, fData + position, static_cast<size_t>(n));
+	return n;
 }
 
 ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
 {
 	if (fReadOnly)
 		return B_NOT_ALLOWED;
-	if (position < 0)
-		return B_BAD_VALUE;
-	if (static_cast<size_t>(position) >= fLength)
-		return 0;
-	size_t available = fLength - static_cast<size_t>(position);
-	size_t n = size < available ? size : available;
+	ssize_t n = Reach(position, size, fLength);
 	if (n > 0)
-		std::memcpy(fData + position, buffer, n);
-	return static_cast<ssize_t>(n);
+		std::memcpy(fData + position, buffer, static_cast<size_t>(n));
+	return n;
 }
 
 off_t BMemoryIO::Seek(off_t position, uint32 seekMode)

@@ -3,6 +3,8 @@
 #include "FaultSweep.h"
 #include "IniTestSupport.h"
 
+#include <IniText.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,25 +34,27 @@ IniFile Fixture()
 
 TEST(AllocationFailure, Load)
 {
-	TemporaryFolder folder;
-	const std::string path = folder.File("in.ini");
-	WriteFile(path, FileText());
+	const std::string text = FileText();
 	const std::string full =
 	        "[S];a=9;k=old;b=2;[D];blob=bWaaaaaaywjJzgvMzWaa;[T];long=" + std::string(200, 'x') + ";c=3";
 	int n = 1;
 	for (; n <= kMaxSweep; n++) {
 		SCOPED_TRACE(n);
 		IniFile document = Fixture();
-		if (!FailsAtAllocation(n, [&] { document.Load(path.c_str(), true); }))
+		if (!FailsAtAllocation(n, [&] { IniText::LoadMemory(document, text.data(), text.size()); }))
 			break;
 		CheckTree(document.sections);
 		// What merged before the failure stays; loading again completes the merge.
-		ASSERT_TRUE(document.Load(path.c_str(), true));
+		IniText::LoadMemory(document, text.data(), text.size());
 		EXPECT_EQ(Describe(document), full);
 	}
 	EXPECT_GT(n, 8);
 	EXPECT_LE(n, kMaxSweep);
 
+	// A document that a failed load was building is destroyed with what it read.
+	TemporaryFolder folder;
+	const std::string path = folder.File("in.ini");
+	WriteFile(path, text);
 	for (n = 1; n <= kMaxSweep; n++) {
 		SCOPED_TRACE(n);
 		if (!FailsAtAllocation(n, [&] { IniFile loaded(path.c_str()); }))
@@ -61,10 +65,9 @@ TEST(AllocationFailure, Load)
 
 TEST(AllocationFailure, ReadLine)
 {
-	FILE* file = std::tmpfile();
+	std::string line(300, 'y');
+	FILE* file = fmemopen(line.data(), line.size(), "r");
 	ASSERT_NE(file, nullptr);
-	const std::string line(300, 'y');
-	std::fputs(line.c_str(), file);
 	IniFile document;
 	int n = 1;
 	for (; n <= kMaxSweep; n++) {

@@ -1,44 +1,53 @@
 #include "FaultInjection.h"
 
+#include <array>
 #include <utility>
 
 namespace {
 
 struct Armed {
 	bool active = false;
-	IniFaults::Point point = IniFaults::Point::Allocation;
 	int remaining = 0;
 	bool fired = false;
 	std::function<void()> watch;
 };
 
-thread_local Armed armed;
+// Output is the last point.
+constexpr size_t kPoints = static_cast<size_t>(IniFaults::Point::Output) + 1;
+
+thread_local std::array<Armed, kPoints> armed;
+
+Armed& ArmedAt(IniFaults::Point point)
+{
+	return armed[static_cast<size_t>(point)];
+}
 
 } // namespace
 
 bool IniFaults::Fail(Point point)
 {
-	if (!armed.active || armed.point != point || armed.fired)
+	Armed& at = ArmedAt(point);
+	if (!at.active || at.fired)
 		return false;
-	if (armed.watch)
-		armed.watch();
-	if (--armed.remaining > 0)
+	if (at.watch)
+		at.watch();
+	if (--at.remaining > 0)
 		return false;
-	armed.fired = true;
+	at.fired = true;
 	return true;
 }
 
-ScopedFault::ScopedFault(IniFaults::Point point, int n, std::function<void()> watch)
+ScopedFault::ScopedFault(IniFaults::Point point, int n, std::function<void()> watch) : fPoint(point)
 {
-	armed = Armed{true, point, n, false, std::move(watch)};
+	ArmedAt(point) = Armed{true, n, false, std::move(watch)};
 }
 
 ScopedFault::~ScopedFault()
 {
-	armed = Armed{};
+	ArmedAt(fPoint) = Armed{};
 }
 
 bool ScopedFault::Fired() const
 {
-	return armed.fired;
+	return ArmedAt(fPoint).fired;
 }

@@ -1,13 +1,12 @@
-// Loads arbitrary bytes as an INI file, stores the document and loads it again: whatever the
+// Loads arbitrary bytes as INI text, writes the document and loads what was written: whatever the
 // reader accepts, the writer must write back so that it reloads to the same document.
 #include <IniFile.h>
+#include <IniText.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -22,44 +21,28 @@ std::string Describe(const IniFile& document)
 	return text;
 }
 
-// A private temporary file, removed when done.
-class Scratch {
-public:
-	Scratch()
-	{
-		const char* folder = std::getenv("TMPDIR");
-		path = std::string(folder != nullptr ? folder : "/tmp") + "/ini-fuzz-XXXXXX";
-		fd = mkstemp(path.data());
-		if (fd < 0)
-			std::abort();
-	}
-	~Scratch()
-	{
-		close(fd);
-		unlink(path.c_str());
-	}
-	Scratch(const Scratch&) = delete;
-	Scratch& operator=(const Scratch&) = delete;
-
-	std::string path;
-	int fd;
-};
+// What the writer writes for document, kept in memory.
+std::string Written(const IniFile& document)
+{
+	char* text = nullptr;
+	size_t size = 0;
+	FILE* stream = open_memstream(&text, &size);
+	if (stream == nullptr || !IniText::WriteStream(document, stream) || std::fclose(stream) != 0)
+		std::abort();
+	std::string written(text, size);
+	std::free(text);
+	return written;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	Scratch input;
-	if (size > 0 && write(input.fd, data, size) != static_cast<ssize_t>(size))
-		std::abort();
-
 	IniFile document;
-	if (!document.Load(input.path.c_str(), false))
-		std::abort();
-	Scratch output;
-	if (!document.Store(output.path.c_str(), false))
-		std::abort();
-	IniFile reloaded(output.path.c_str());
+	IniText::LoadMemory(document, reinterpret_cast<const char*>(data), size);
+	const std::string written = Written(document);
+	IniFile reloaded;
+	IniText::LoadMemory(reloaded, written.data(), written.size());
 	if (Describe(reloaded) != Describe(document))
 		std::abort();
 	IniFile copy(reloaded);

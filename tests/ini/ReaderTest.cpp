@@ -1,5 +1,8 @@
-// The reader: the line grammar, line ends, long lines, merging and the failures of Load.
+// The reader: the line grammar, line ends, long lines, merging and the failures of Load. The
+// text comes from memory; Load itself is tried on real files.
 #include "IniTestSupport.h"
+
+#include <IniText.h>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +16,8 @@ namespace {
 
 std::string LoadText(const std::string& text)
 {
-	TemporaryFolder folder;
-	WriteFile(folder.File("in.ini"), text);
 	IniFile document;
-	EXPECT_TRUE(document.Load(folder.File("in.ini").c_str(), false));
+	IniText::LoadMemory(document, text.data(), text.size());
 	CheckTree(document.sections);
 	return Describe(document);
 }
@@ -79,11 +80,9 @@ TEST(Reader, LongLinesAreReadWhole)
 
 TEST(ReadLine, SplitsAtEachLineEndAndKeepsNul)
 {
-	FILE* file = std::tmpfile();
+	std::string text = "a\r\nb\0c\rd"s;
+	FILE* file = fmemopen(text.data(), text.size(), "r");
 	ASSERT_NE(file, nullptr);
-	const std::string text = "a\r\nb\0c\rd"s;
-	std::fwrite(text.data(), 1, text.size(), file);
-	std::rewind(file);
 	IniFile document;
 	const std::string lines[] = {"a", "", "b\0c"s, "d", ""};
 	for (const std::string& expected : lines) {
@@ -98,18 +97,16 @@ TEST(ReadLine, SplitsAtEachLineEndAndKeepsNul)
 
 TEST(Reader, MergesIntoTheDocument)
 {
-	TemporaryFolder folder;
-	const std::string path = folder.File("merge.ini");
-	WriteFile(path, "top=ignored\n[S]\nj=3\nn=4\n[T]\nx=1\n");
 	IniFile document;
 	document.WriteString("S", "k", "1");
 	document.WriteString("S", "j", "2");
-	ASSERT_TRUE(document.Load(path.c_str(), true));
+	const std::string first = "top=ignored\n[S]\nj=3\nn=4\n[T]\nx=1\n";
+	IniText::LoadMemory(document, first.data(), first.size());
 	EXPECT_EQ(Describe(document), "[S];k=1;j=3;n=4;[T];x=1");
 
 	// A second load starts outside any section again.
-	WriteFile(path, "late=1\n");
-	ASSERT_TRUE(document.Load(path.c_str(), true));
+	const std::string second = "late=1\n";
+	IniText::LoadMemory(document, second.data(), second.size());
 	EXPECT_EQ(Describe(document), "[S];k=1;j=3;n=4;[T];x=1");
 }
 

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,44 +33,66 @@ IniFile Document()
 
 const char* kStored = "[Newsperch]\nProxyServer=proxy.example\nProxyPort=8080\n\n[Empty]\n\n";
 
+// The temporary is a file without a name where the file system has them; the same store runs
+// with a named one, as where it has none.
+enum class Temporary { AsTheFolderAllows, Named };
+
+// Makes the next store of this thread use a named temporary, when asked to.
+class ScopedTemporary {
+public:
+	explicit ScopedTemporary(Temporary kind)
+	{
+		if (kind == Temporary::Named)
+			fNamed.emplace(IniFaults::Point::UnnamedFile, 1);
+	}
+
+private:
+	std::optional<ScopedFault> fNamed;
+};
+
 TEST(StoreFailure, AnyFailedOutputStepKeepsTheOldFile)
 {
-	TemporaryFolder folder;
-	const std::string path = folder.File("settings");
-	const std::string old = "[Newsperch]\nProxyAuth=user:secret\n\n";
-	IniFile document = Document();
-	int n = 1;
-	for (; n <= kMaxSweep; n++) {
-		SCOPED_TRACE(n);
-		WriteFile(path, old);
-		ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-		bool stored = false;
-		bool fired = false;
-		{
-			ScopedFault fault(IniFaults::Point::Output, n);
-			// Both ways of reporting, in turn.
-			if (n % 2 == 0)
-				stored = document.Store(path.c_str(), false);
-			else
-				try {
-					stored = document.Store(path.c_str(), true);
-				} catch (const IniFile::EFileError&) {
-				}
-			fired = fault.Fired();
+	for (Temporary kind : {Temporary::AsTheFolderAllows, Temporary::Named}) {
+		SCOPED_TRACE(kind == Temporary::Named ? "named temporary" : "temporary as the folder allows");
+		TemporaryFolder folder;
+		const std::string path = folder.File("settings");
+		const std::string old = "[Newsperch]\nProxyAuth=user:secret\n\n";
+		IniFile document = Document();
+		int n = 1;
+		for (; n <= kMaxSweep; n++) {
+			SCOPED_TRACE(n);
+			WriteFile(path, old);
+			ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+			bool stored = false;
+			bool fired = false;
+			{
+				ScopedTemporary temporary(kind);
+				ScopedFault fault(IniFaults::Point::Output, n);
+				// Both ways of reporting, in turn.
+				if (n % 2 == 0)
+					stored = document.Store(path.c_str(), false);
+				else
+					try {
+						stored = document.Store(path.c_str(), true);
+					} catch (const IniFile::EFileError&) {
+					}
+				fired = fault.Fired();
+			}
+			if (!fired) {
+				EXPECT_TRUE(stored);
+				break;
+			}
+			EXPECT_FALSE(stored);
+			EXPECT_EQ(ReadFile(path), old);
+			EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+			EXPECT_EQ(folder.Listing(), "settings");
 		}
-		if (!fired) {
-			EXPECT_TRUE(stored);
-			break;
-		}
-		EXPECT_FALSE(stored);
-		EXPECT_EQ(ReadFile(path), old);
+		// The mode of the new file, sixteen writes, then the flush, the sync, the close and the
+		// step that gives it the old file's name.
+		EXPECT_EQ(n, 1 + 16 + 4 + 1);
+		EXPECT_EQ(ReadFile(path), kStored);
 		EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
-		EXPECT_EQ(folder.Listing(), "settings");
 	}
-	// The mode of the new file, sixteen writes, then the flush, the sync, the close and the rename.
-	EXPECT_EQ(n, 1 + 16 + 4 + 1);
-	EXPECT_EQ(ReadFile(path), kStored);
-	EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
 }
 
 // Under an open umask the new file is made as wide as it can be; it must still never be wider
@@ -96,6 +121,8 @@ TEST(StoreFailure, TheNewFileIsNeverWiderThanTheOldOne)
 			}
 		};
 		{
+			// Only a named temporary can be seen in the folder.
+			ScopedTemporary named(Temporary::Named);
 			ScopedFault watch(IniFaults::Point::Output, kMaxSweep, look);
 			EXPECT_TRUE(document.Store(path.c_str(), true));
 		}
@@ -103,6 +130,34 @@ TEST(StoreFailure, TheNewFileIsNeverWiderThanTheOldOne)
 		EXPECT_EQ(wider, "");
 		EXPECT_EQ(StatOf(path).st_mode & 07777, mode);
 	}
+}
+
+// Where the file system has unnamed files, the text is written to one and given a name only when
+// it is whole: a save killed while it writes leaves nothing behind.
+TEST(StoreFailure, TheTextIsWrittenToAFileWithoutAName)
+{
+	TemporaryFolder folder;
+	const int probe = open(folder.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+	if (probe < 0)
+		GTEST_SKIP() << "no unnamed files in the temporary folder";
+	close(probe);
+	const std::string path = folder.File("settings");
+	WriteFile(path, "[Newsperch]\nProxyAuth=user:secret\n\n");
+	IniFile document = Document();
+	std::string seen;
+	int looks = 0;
+	const auto look = [&] {
+		looks++;
+		if (seen.empty() && folder.Listing() != "settings")
+			seen = folder.Listing();
+	};
+	{
+		ScopedFault watch(IniFaults::Point::Output, kMaxSweep, look);
+		EXPECT_TRUE(document.Store(path.c_str(), true));
+	}
+	EXPECT_GT(looks, 0);
+	EXPECT_EQ(seen, "");
+	EXPECT_EQ(ReadFile(path), kStored);
 }
 
 TEST(StoreFailure, WithoutATemporaryTheFileIsRewrittenInPlace)

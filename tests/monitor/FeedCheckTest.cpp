@@ -12,7 +12,8 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <NetEndpoint.h>
-#include <NetTesting.h>
+#include <NetHost.h>
+#include <OS.h>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ public:
 		looper->Lock();
 		looper->AddHandler(fView.get());
 		looper->Unlock();
-		looper->Run();
+		fThread = looper->Run();
 		fLooper = BMessenger(nullptr, looper);
 	}
 
@@ -120,6 +121,10 @@ public:
 			looper->RemoveHandler(fView.get());
 			looper->Quit();
 		}
+		// A looper that quit by itself may still be letting go of the view on its thread: the view
+		// goes only once that thread has ended.
+		status_t ignored;
+		wait_for_thread(fThread, &ignored);
 	}
 
 	ViewHost(const ViewHost&) = delete;
@@ -130,6 +135,7 @@ public:
 private:
 	std::unique_ptr<RecordingView> fView;
 	BMessenger fLooper;
+	thread_id fThread = -1;
 };
 
 // ---- The settings a check reads, in a settings folder of the test's own ----

@@ -1,6 +1,6 @@
 // What the replicant tests stand in for besides the settings folder, the feed's site, the
 // window events and the Deskbar host (tests/support has those): the sound sink, the browser and
-// the menu tracker. Each helper installs itself for its lifetime and puts back what was there, and
+// the menu tracker. Each helper installs itself for its lifetime and removes itself when it goes, and
 // every wait carries a deadline, so a hang fails the test instead of stalling the run.
 #pragma once
 
@@ -14,8 +14,7 @@
 #include <Message.h>
 #include <OS.h>
 #include <RosterHost.h>
-
-#include <BeepSink.h>
+#include <SoundHost.h>
 
 #include <gtest/gtest.h>
 
@@ -56,8 +55,8 @@ inline bool NoCheckRuns()
 }
 
 // Records what system_beep plays.
-struct BeepRecorder : HookRecorder<set_system_beep_sink, std::string> {
-	BeepRecorder() : HookRecorder([](const char* name) { return name; }) {}
+struct BeepRecorder : HookRecorder<SoundHost::SinkHook, std::string> {
+	BeepRecorder() : HookRecorder(SoundHost::Sinks(), [](const char* name) { return name; }) {}
 };
 
 // Stands in for the user's browser: records each URL with a copy of the launch's message.
@@ -65,9 +64,10 @@ struct BrowserLaunch {
 	std::string url;
 	BMessage message;
 };
-struct BrowserRecorder : HookRecorder<set_browser_launch_hook, BrowserLaunch> {
+struct BrowserRecorder : HookRecorder<RosterHost::BrowserLaunchHook, BrowserLaunch> {
 	BrowserRecorder()
 	    : HookRecorder(
+	              RosterHost::BrowserLaunches(),
 	              [](const char* url, const BMessage* message) {
 		              return BrowserLaunch{url, message != nullptr ? *message : BMessage()};
 	              },

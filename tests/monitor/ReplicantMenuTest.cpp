@@ -1,5 +1,6 @@
 // The replicant's pop-up menu of recent items, the mouse on its icon, and the commands the menu
 // sends it.
+#include "MessageCodes.h"
 #include "ReplicantTray.h"
 
 #include <AppDefs.h>
@@ -137,7 +138,7 @@ TEST_F(ReplicantMenuTest, FeedLongerThanTheMenuIsAnnouncedOnce)
 	EXPECT_EQ(NewsItems(*tray), listed);
 
 	// The same feed again: the ten records that left the menu are known, not news.
-	tray->Send(BMessage('mCKN'));
+	tray->Send(BMessage(CHECK_NOW));
 	ASSERT_TRUE(NoCheckRuns());
 	ASSERT_EQ(peer.Connections(), 2u);
 	EXPECT_EQ(beeps.Records().size(), 30u);
@@ -214,7 +215,7 @@ TEST_F(ReplicantMenuTest, ChosenItemsOpenTheirPageInTheBrowser)
 		}
 		const BrowserLaunch& launch = launches.back();
 		EXPECT_EQ(launch.url, c.wantUrl);
-		EXPECT_EQ(launch.message.what, uint32('NPOP'));
+		EXPECT_EQ(launch.message.what, BROWSER_OPEN_URL);
 		EXPECT_EQ(Strings(launch.message, "be:url"), std::vector<std::string>{c.wantUrl});
 		// A news item's message is its notification's copy, with every field.
 		EXPECT_EQ(Strings(launch.message, "name"),

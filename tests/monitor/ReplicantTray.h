@@ -5,6 +5,7 @@
 
 #include "DeskbarView.h"
 #include "HttpPeer.h"
+#include "MessageCodes.h"
 #include "ReplicantHarness.h"
 #include "SiteConstants.h"
 
@@ -12,7 +13,7 @@
 #include <InterfaceHost.h>
 #include <Message.h>
 #include <Messenger.h>
-#include <NetTesting.h>
+#include <NetHost.h>
 #include <View.h>
 #include <Window.h>
 
@@ -99,7 +100,7 @@ public:
 
 	void Notify(const char* name, const char* url)
 	{
-		BMessage notification('mQRW');
+		BMessage notification(FEED_ITEM_NOTIFICATION);
 		if (name != nullptr)
 			notification.AddString("name", name);
 		if (url != nullptr)

@@ -3,6 +3,7 @@
 #include "ReplicantTray.h"
 
 #include "DeskbarView.h"
+#include "MessageCodes.h"
 
 #include <Message.h>
 #include <View.h>
@@ -96,7 +97,7 @@ TEST_F(ReplicantPulseTest, ChecksOnTheFirstPulseAndEveryIntervalAfter)
 		for (int pulse = 1; pulse <= c.pulses; pulse++) {
 			if (c.reload && pulse - 1 == int(c.reload->atCount)) {
 				settings.WriteSettings(std::string("[Newsperch]\n") + c.reload->stored);
-				tray.Send(BMessage('mRLS'));
+				tray.Send(BMessage(RELOAD_POLL_INTERVAL));
 			}
 			tray.Pulse();
 			ASSERT_TRUE(NoCheckRuns()) << "pulse " << pulse;

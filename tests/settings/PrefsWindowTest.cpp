@@ -1,5 +1,6 @@
 // The preferences window as a person meets it: what it shows, what typing into it and its two
 // buttons do, and what its close box does, with a recording stand-in for the replicant.
+#include "MessageCodes.h"
 #include "QRWWindow.h"
 
 #include "Eventually.h"
@@ -39,9 +40,11 @@ constexpr auto kDeadline = 10s;
 constexpr bigtime_t kDeadlineMicros = 10000000;
 
 // Stands in for the Sounds preferences: records, for each launch, whether it had a message.
-struct SoundsPreferencesRecorder : HookRecorder<set_sounds_preferences_hook, bool> {
+struct SoundsPreferencesRecorder : HookRecorder<RosterHost::SoundsPreferencesHook, bool> {
 	SoundsPreferencesRecorder()
-	    : HookRecorder([](const BMessage* message) { return message != nullptr; }, status_t(B_OK))
+	    : HookRecorder(
+	              RosterHost::SoundsPreferences(), [](const BMessage* message) { return message != nullptr; },
+	              status_t(B_OK))
 	{
 	}
 };
@@ -53,7 +56,7 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what != 'mRLS')
+		if (message->what != RELOAD_POLL_INTERVAL)
 			return;
 		std::lock_guard<std::mutex> guard(fLock);
 		fReloads++;

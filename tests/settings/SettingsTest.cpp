@@ -4,17 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,6 +85,19 @@ protected:
 		struct stat info;
 		EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
 		return info.st_mode & 07777;
+	}
+
+	// Names of the entries in the settings folder, sorted, joined by blanks.
+	std::string Listing() const
+	{
+		std::vector<std::string> names;
+		for (const fs::directory_entry& entry : fs::directory_iterator(fFolder))
+			names.push_back(entry.path().filename().string());
+		std::sort(names.begin(), names.end());
+		std::string text;
+		for (const std::string& name : names)
+			text += (text.empty() ? "" : " ") + name;
+		return text;
 	}
 
 	PrivateSettingsFolder fSettings{"settings_test"};
@@ -204,14 +225,19 @@ TEST_F(SettingsTest, SavedValuesLoadBack)
 	}
 }
 
+// Making the file private only takes permissions away: a file that its owner may not write is
+// not written.
 TEST_F(SettingsTest, SavedFileIsPrivateToItsOwner)
 {
 	struct Case {
 		const char* name;
 		std::optional<mode_t> before;
+		mode_t after;
+		const char* auth;
 	} cases[] = {
-	        {"missing file", std::nullopt},    {"world-readable file", 0644}, {"world-writable file", 0666},
-	        {"read-only for its owner", 0400}, {"executable", 0700},
+	        {"missing file", std::nullopt, 0600, "user:pw"},   {"world-readable file", 0644, 0600, "user:pw"},
+	        {"world-writable file", 0666, 0600, "user:pw"},    {"executable", 0700, 0600, "user:pw"},
+	        {"read-only for its owner", 0400, 0400, "old:pw"}, {"read-only for all", 0444, 0400, "old:pw"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -219,8 +245,208 @@ TEST_F(SettingsTest, SavedFileIsPrivateToItsOwner)
 		if (c.before)
 			WriteFile("[Newsperch]\nProxyAuth=old:pw\n", *c.before);
 		Save({"h", "user:pw", 80, 600});
-		EXPECT_EQ(Mode(fPath), 0600u);
-		EXPECT_EQ(Load().auth, "user:pw");
+		EXPECT_EQ(Mode(fPath), c.after);
+		EXPECT_EQ(Load().auth, c.auth);
+	}
+}
+
+// What the process writes to standard error while it lives, from the last Take on.
+class StandardErrorCapture {
+public:
+	StandardErrorCapture() : fSink(std::tmpfile()), fSaved(dup(STDERR_FILENO))
+	{
+		std::fflush(stderr);
+		if (fSink == nullptr || fSaved < 0 || dup2(fileno(fSink), STDERR_FILENO) < 0)
+			ADD_FAILURE() << "standard error cannot be captured";
+	}
+	~StandardErrorCapture()
+	{
+		std::fflush(stderr);
+		dup2(fSaved, STDERR_FILENO);
+		close(fSaved);
+		if (fSink != nullptr)
+			std::fclose(fSink);
+	}
+	StandardErrorCapture(const StandardErrorCapture&) = delete;
+	StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+	std::string Take()
+	{
+		std::fflush(stderr);
+		std::string text;
+		char buffer[512];
+		ssize_t count;
+		while (fSink != nullptr && (count = pread(fileno(fSink), buffer, sizeof buffer, fTaken)) > 0) {
+			text.append(buffer, static_cast<size_t>(count));
+			fTaken += count;
+		}
+		return text;
+	}
+
+private:
+	FILE* fSink;
+	int fSaved;
+	off_t fTaken = 0;
+};
+
+// A settings file that cannot be read or written is said once when the trouble starts, with its
+// reason, and once when it ends; a poll meanwhile says nothing.
+TEST_F(SettingsTest, TroubleIsSaidWhenItStartsAndWhenItEnds)
+{
+	const std::string text = "[Newsperch]\nProxyAuth=old:pw\n";
+	// Whatever an earlier test in this process left, loads and saves work now.
+	WriteFile(text);
+	Load();
+	Save({"h", "user:pw", 80, 600});
+
+	const std::function<void()> save = [&] { Save({"h", "user:pw", 80, 600}); };
+	const std::string cannotRead = "settings: cannot read " + fPath + ": ";
+	const std::string cannotSave = "settings: cannot save to " + fPath + ": ";
+	struct Step {
+		const char* name;
+		std::function<void()> act;
+		std::string said;
+	} steps[] = {
+	        {"a load that works", [&] { Load(); }, ""},
+	        {"a folder at the path",
+	         [&] {
+		         fs::remove(fPath);
+		         fs::create_directory(fPath);
+		         Load();
+	         },
+	         cannotRead + "not a regular file; using the defaults\n"},
+	        {"the next loads",
+	         [&] {
+		         Load();
+		         Load();
+	         },
+	         ""},
+	        {"a save", save, cannotSave + "not a regular file; nothing was stored\n"},
+	        {"the next save", save, ""},
+	        {"a file that its owner may only read",
+	         [&] {
+		         fs::remove(fPath);
+		         WriteFile(text, 0400);
+		         Load();
+	         },
+	         "settings: " + fPath + " can be read again\n"},
+	        {"a save into it", save, cannotSave + "read-only for its owner; nothing was stored\n"},
+	        {"the next save", save, ""},
+	        {"the file writable again",
+	         [&] {
+		         ASSERT_EQ(chmod(fPath.c_str(), 0600), 0);
+		         save();
+	         },
+	         "settings: " + fPath + " can be saved again\n"},
+	        {"loads and saves that work",
+	         [&] {
+		         Load();
+		         save();
+		         Load();
+	         },
+	         ""},
+	        {"the file gone",
+	         [&] {
+		         fs::remove(fPath);
+		         Load();
+	         },
+	         ""},
+	};
+	StandardErrorCapture said;
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.name);
+		step.act();
+		EXPECT_EQ(said.Take(), step.said);
+	}
+}
+
+// Loads run on several threads at once: the first of them to meet the trouble says so, and only it.
+TEST_F(SettingsTest, TroubleIsSaidOnceByLoadsOnManyThreads)
+{
+	Load();
+	ASSERT_TRUE(fs::create_directory(fPath));
+	StandardErrorCapture said;
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 8; t++)
+		threads.emplace_back([&] {
+			for (int i = 0; i < 20; i++)
+				Load();
+		});
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(said.Take(), "settings: cannot read " + fPath + ": not a regular file; using the defaults\n");
+	fs::remove(fPath);
+	Load();
+	EXPECT_EQ(said.Take(), "settings: " + fPath + " can be read again\n");
+}
+
+// Opening a named pipe for reading waits for a writer: a load or a save must never do that. The
+// call runs on a thread of its own; one that hangs is released by opening the pipe's other end.
+TEST_F(SettingsTest, NamedPipeAtThePathCountsAsNoFile)
+{
+	ASSERT_EQ(mkfifo(fPath.c_str(), 0600), 0);
+	const auto finishes = [&](const std::function<void()>& call) {
+		std::packaged_task<void()> task(call);
+		std::future<void> done = task.get_future();
+		std::thread thread(std::move(task));
+		const bool inTime = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+		for (int i = 0; i < 100 && done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready;
+		     i++) {
+			const int writer = open(fPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+			if (writer >= 0)
+				close(writer);
+		}
+		thread.join();
+		return inTime;
+	};
+	Values loaded;
+	EXPECT_TRUE(finishes([&] { loaded = Load(); }));
+	EXPECT_EQ(loaded, (Values{"", "", 80, 600}));
+	EXPECT_TRUE(finishes([&] { Save({"h", "user:pw", 3128, 300}); }));
+	struct stat info;
+	ASSERT_EQ(lstat(fPath.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISFIFO(info.st_mode));
+	EXPECT_EQ(Listing(), "Tarnwick");
+}
+
+// A save killed at any moment leaves at most a temporary behind, and the next save removes it:
+// an old password must not outlive its change in a forgotten copy. A child process saves in a
+// loop and is killed while it runs, again and again.
+TEST_F(SettingsTest, AKilledSaveLeavesNoTemporaryAfterTheNextSave)
+{
+	const Values mine{"proxy.example", "user:new", 3128, 300};
+	Save(mine);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	for (int round = 0; round < 40 && std::chrono::steady_clock::now() < deadline; round++) {
+		SCOPED_TRACE(round);
+		int ready[2];
+		ASSERT_EQ(pipe(ready), 0);
+		const pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			close(ready[0]);
+			for (uint32 i = 1;; i++) {
+				SaveSettings("proxy.example", "user:old", 3128, i % 65535 + 1);
+				if (write(ready[1], "s", 1) != 1)
+					_exit(1);
+			}
+		}
+		close(ready[1]);
+		// The kill lands somewhere in the save after the round's first few.
+		for (int saves = 0; saves <= round % 3; saves++) {
+			struct pollfd event = {ready[0], POLLIN, 0};
+			char byte;
+			if (poll(&event, 1, 5000) != 1 || read(ready[0], &byte, 1) != 1)
+				ADD_FAILURE() << "the saving child stalled";
+		}
+		kill(child, SIGKILL);
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		close(ready[0]);
+
+		Save(mine);
+		EXPECT_EQ(Listing(), "Tarnwick");
+		EXPECT_EQ(Load(), mine);
 	}
 }
 

@@ -1,52 +1,51 @@
-// A hook of the test's own that records each call, installed for the recorder's lifetime.
+// A function of the test's own on one of the platform's seams (a HostHook), which records each
+// call, installed for the recorder's lifetime.
 //
-// `Set` is the seam's pair of "install this hook, hand back the one it replaces", a function
-// `Hook Set(Hook)` whose Hook is a std::function; the recorder installs its hook when it is made
-// and puts the one it replaced back when it goes. Calls may come from any thread.
+// The recorder installs its function on the seam when it is made and removes it when it goes, and
+// the seam's Remove waits for the calls in flight, so no call reaches a recorder that has gone.
+// Being installed last, it answers the seam's calls (or hears them with every other function)
+// until it is removed. Calls may come from any thread.
 //
-//   HookRecorder<set_system_beep_sink, std::string> beeps([](const char* name) { return name; });
-//   HookRecorder<set_browser_launch_hook, std::string> launches(
+//   HookRecorder<SoundHost::SinkHook, std::string> beeps(SoundHost::Sinks(),
+//           [](const char* name) { return name; });
+//   HookRecorder<RosterHost::BrowserLaunchHook, std::string> launches(RosterHost::BrowserLaunches(),
 //           [](const char* url, const BMessage*) { return url; }, status_t(B_OK));
 #pragma once
 
+#include <HostHook.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-namespace hook_recorder {
-
-// The hook type of an installing function `Hook (*)(Hook)`.
-template <typename Setter> struct HookOf;
-template <typename Hook> struct HookOf<Hook (*)(Hook)> {
-	using Type = Hook;
-};
-
-} // namespace hook_recorder
-
-template <auto Set, typename Record> class HookRecorder {
+template <typename Seam, typename Record> class HookRecorder {
 public:
-	using Hook = typename hook_recorder::HookOf<decltype(Set)>::Type;
-
-	// `toRecord` makes one call's record from the call's arguments; the hook answers each call
-	// with `answer`, which a hook that returns nothing goes without.
+	// `toRecord` makes one call's record from the call's arguments; the function answers each call
+	// with `answer`, which a seam whose calls return nothing goes without.
 	template <typename ToRecord, typename... Answer>
-	explicit HookRecorder(ToRecord toRecord, Answer... answer)
+	HookRecorder(Seam& seam, ToRecord toRecord, Answer... answer) : fSeam(seam)
 	{
 		static_assert(sizeof...(Answer) <= 1, "a hook gives one answer");
-		fPrevious = Set(Hook([this, toRecord = std::move(toRecord), answer...](auto... arguments) {
-			Record record = toRecord(arguments...);
-			{
-				std::lock_guard<std::mutex> guard(fLock);
-				fRecords.push_back(std::move(record));
-			}
-			return (answer, ...);
-		}));
+		fToken = seam.Install(
+		        typename Seam::Function([this, toRecord = std::move(toRecord), answer...](auto... arguments) {
+			        Record record = toRecord(arguments...);
+			        {
+				        std::lock_guard<std::mutex> guard(fLock);
+				        fRecords.push_back(std::move(record));
+			        }
+			        fChanged.notify_all();
+			        return (answer, ...);
+		        }));
 	}
-	~HookRecorder() { Set(std::move(fPrevious)); }
+	~HookRecorder() { Remove(); }
 	HookRecorder(const HookRecorder&) = delete;
 	HookRecorder& operator=(const HookRecorder&) = delete;
+
+	// Takes the function off the seam now, once no call of it is running; the records stay.
+	void Remove() { fSeam.Remove(fToken); }
 
 	// The records of the calls so far, in the order they came.
 	std::vector<Record> Records() const
@@ -61,9 +60,19 @@ public:
 		return fRecords.size();
 	}
 
+	// True once `count` calls have come, within `timeout`.
+	bool WaitForCount(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		return fChanged.wait_for(guard, timeout, [&] { return fRecords.size() >= count; });
+	}
+
 private:
-	Hook fPrevious;
+	Seam& fSeam;
+	// Set once in the constructor, before any test code can call Remove.
+	int32 fToken = 0;
 	mutable std::mutex fLock;
+	mutable std::condition_variable fChanged;
 	// Guarded by fLock.
 	std::vector<Record> fRecords;
 };

@@ -59,14 +59,14 @@ class WindowEvents {
 public:
 	explicit WindowEvents(std::chrono::milliseconds deadline = kDeadline) : fDeadline(deadline)
 	{
-		fToken = InterfaceHost::AddWindowListener(
+		fToken = InterfaceHost::WindowListeners().Install(
 		        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
 			        std::lock_guard<std::mutex> guard(fLock);
 			        fSeen.emplace_back(id, event);
 			        fChanged.notify_all();
 		        });
 	}
-	~WindowEvents() { InterfaceHost::RemoveWindowListener(fToken); }
+	~WindowEvents() { InterfaceHost::WindowListeners().Remove(fToken); }
 	WindowEvents(const WindowEvents&) = delete;
 	WindowEvents& operator=(const WindowEvents&) = delete;
 
@@ -140,12 +140,15 @@ inline std::vector<InterfaceHost::WindowInfo> ShownWindowsTitled(const std::stri
 class TrackerGuard {
 public:
 	explicit TrackerGuard(InterfaceHost::MenuTracker tracker)
+	    : fToken(InterfaceHost::MenuTrackers().Install(std::move(tracker)))
 	{
-		InterfaceHost::SetMenuTracker(std::move(tracker));
 	}
-	~TrackerGuard() { InterfaceHost::SetMenuTracker(nullptr); }
+	~TrackerGuard() { InterfaceHost::MenuTrackers().Remove(fToken); }
 	TrackerGuard(const TrackerGuard&) = delete;
 	TrackerGuard& operator=(const TrackerGuard&) = delete;
+
+private:
+	const int32 fToken;
 };
 
 } // namespace interface_test

@@ -53,8 +53,8 @@ void TrayFixture::StartHost()
 {
 	SubprocessOptions options;
 	options.environment = Environment();
-	fHost = std::make_unique<Subprocess>(std::vector<std::string>{DESKBAR_HOST, "--record-launches"},
-	                                     options);
+	fHost = std::make_unique<Subprocess>(
+	        std::vector<std::string>{DESKBAR_HOST, "--front-end=text", "--record-launches"}, options);
 	ASSERT_TRUE(fHost->NextLine(StartsWith({"ready"}))) << fHost->ErrorText();
 }
 

@@ -1,22 +1,39 @@
-// The host's end of the Deskbar socket: a thread that takes one connection at a time, checks that
-// the peer is a process of the host's own user, reads its request, has it answered and writes the
-// reply. A peer of another user gets a refusal (status B_PERMISSION_DENIED) and a line on standard
-// error; a peer that sends nothing, or garbage, within the time limit is dropped.
+// The host's end of the Deskbar socket: one thread serves every connection at once, from one poll
+// loop over non-blocking sockets. Each connection has its own deadline and byte limit, and a
+// limited number stay open, so that no number of slow or idle peers holds up a well-behaved one
+// for longer than its own request takes. A peer of another user gets a refusal (status
+// B_PERMISSION_DENIED) and a line on standard error; a peer that sends garbage is dropped with a
+// line on standard error; one that sends too little within the time limit, or that is pushed out
+// by newer peers, is dropped silently.
+//
+// One host serves a folder: a lock file beside the socket, held for the server's life, keeps a
+// second one out before it binds, and the socket is removed at the end only while it is still the
+// one this server made.
 #pragma once
 
 #include <SupportDefs.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <thread>
+#include <vector>
 
 class BMessage;
 
 namespace DeskbarHost {
 
+// The most connections open at once; a newer one pushes out the one that has been idle longest.
+inline constexpr size_t kDeskbarMaxConnections = 64;
+// The largest request (the flattened message) a connection may send; a larger one is dropped as
+// soon as its frame's header announces it.
+inline constexpr size_t kDeskbarMaxRequestBytes = 256 * 1024;
+
 class DeskbarServer {
 public:
-	// Called on the server's thread; fills the reply (a kDeskbarReply message).
+	// Called on the server's thread, one request at a time; fills the reply (a kDeskbarReply
+	// message).
 	typedef std::function<void(const BMessage& request, BMessage* reply)> RequestHandler;
 
 	DeskbarServer() = default;
@@ -24,20 +41,34 @@ public:
 	DeskbarServer(const DeskbarServer&) = delete;
 	DeskbarServer& operator=(const DeskbarServer&) = delete;
 
-	// Makes the private folder, listens in it and starts the thread. Errors of
-	// prepare_private_folder and listen_deskbar_socket (B_NAME_IN_USE: another host runs).
+	// Makes the private folder, takes the folder's lock, listens in it and starts the thread.
+	// Errors of prepare_private_folder and listen_deskbar_socket; B_NAME_IN_USE when another
+	// host holds the lock or answers at the socket.
 	status_t Start(const std::string& folder, const std::string& socketPath, RequestHandler handler);
-	// Ends the thread after the request in hand and removes the socket.
+	// Ends the thread, after the request in hand (whose handler may watch Stopping), closes every
+	// connection, removes the socket when it is still this server's and lets the lock go.
 	void Stop();
+	// True from the moment Stop is called; any thread.
+	bool Stopping() const { return fStopping.load(); }
 
 private:
+	struct Connection;
+
 	void Serve();
-	void ServeOne(int client);
+	void Accept(std::vector<Connection>* connections);
+	// Moves what can be moved without waiting; false when the connection is done with.
+	bool Progress(Connection* connection, short events);
+	void Answer(Connection* connection);
 
 	RequestHandler fHandler;
 	std::string fSocketPath;
+	// Constant after Start: the socket file this server bound.
+	dev_t fSocketDevice = 0;
+	ino_t fSocketInode = 0;
+	int fLockFd = -1;
 	int fListener = -1;
 	int fStopPipe[2] = {-1, -1};
+	std::atomic<bool> fStopping{false};
 	std::thread fThread;
 };
 

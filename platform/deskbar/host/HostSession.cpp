@@ -1,14 +1,11 @@
 #include "HostSession.h"
 
 #include <AppDefs.h>
-#include <Beep.h>
-#include <BeepSink.h>
-#include <InterfaceDefs.h>
 #include <InterfaceHost.h>
 #include <Message.h>
-#include <OS.h>
 #include <Roster.h>
 #include <RosterHost.h>
+#include <SoundHost.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,14 +15,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "DeskbarServer.h"
 #include "DeskbarSocket.h"
 #include "EventLog.h"
-#include "HostCommand.h"
+#include "FrontEnd.h"
+#include "FrontEndFactory.h"
 #include "HostText.h"
-#include "MenuChooser.h"
 #include "OutputCapture.h"
+#include "RememberedItems.h"
+#include "TextFrontEnd.h"
 #include "Tray.h"
 #include "WindowWatcher.h"
 
@@ -46,110 +47,28 @@ void OnStopSignal(int)
 	(void)ignored;
 }
 
-std::string FourCC(uint32 code)
-{
-	std::string text;
-	for (int shift = 24; shift >= 0; shift -= 8) {
-		char c = char((code >> shift) & 0xff);
-		text += c >= 0x20 && c < 0x7f ? c : '.';
-	}
-	return text;
-}
-
-// The message's fields as `"name"=value` words: strings quoted, numbers and truth values as they
-// are, every other type by its type code.
-std::string DescribeFields(const BMessage& message)
-{
-	std::string out;
-	const char* name = nullptr;
-	type_code type = 0;
-	int32 count = 0;
-	for (int32 i = 0; message.GetInfo(B_ANY_TYPE, i, &name, &type, &count) == B_OK; i++) {
-		for (int32 index = 0; index < count; index++) {
-			std::string value;
-			const char* string = nullptr;
-			int32 number = 0;
-			int64 wide = 0;
-			bool truth = false;
-			if (type == B_STRING_TYPE && message.FindString(name, index, &string) == B_OK)
-				value = Quote(string);
-			else if (type == B_INT32_TYPE && message.FindInt32(name, index, &number) == B_OK)
-				value = std::to_string(number);
-			else if (type == B_INT64_TYPE && message.FindInt64(name, index, &wide) == B_OK)
-				value = std::to_string(wide);
-			else if (type == B_BOOL_TYPE && message.FindBool(name, index, &truth) == B_OK)
-				value = truth ? "true" : "false";
-			else
-				value = "'" + FourCC(type) + "'";
-			out += " " + Quote(name) + "=" + value;
-		}
-	}
-	return out;
-}
-
-struct FoundView {
-	InterfaceHost::window_id window = -1;
-	InterfaceHost::ViewInfo view;
-	// The view's own editable child, for a text control.
-	InterfaceHost::ViewInfo field;
-	bool hasField = false;
-	// Among the window's views of the same class, in the tree's order.
-	int32 classIndex = -1;
-};
-
-// The newest shown window (not `ignored`) with a view of `className` whose label (or view
-// name) is `label`.
-bool FindView(InterfaceHost::window_id ignored, const char* className, const std::string& label,
-              FoundView* found)
-{
-	std::vector<InterfaceHost::WindowInfo> windows = InterfaceHost::ShownWindows();
-	for (auto window = windows.rbegin(); window != windows.rend(); window++) {
-		if (window->id == ignored)
-			continue;
-		std::vector<InterfaceHost::ViewInfo> views;
-		if (InterfaceHost::GetViews(window->id, &views) != B_OK)
-			continue;
-		int32 classIndex = 0;
-		for (size_t i = 0; i < views.size(); i++) {
-			if (views[i].className != className)
-				continue;
-			if (views[i].label == label || (views[i].label.empty() && views[i].name == label)) {
-				found->window = window->id;
-				found->view = views[i];
-				found->classIndex = classIndex;
-				if (i + 1 < views.size() && views[i + 1].depth > views[i].depth) {
-					found->field = views[i + 1];
-					found->hasField = true;
-				}
-				return true;
-			}
-			classIndex++;
-		}
-	}
-	return false;
-}
-
-BPoint Center(BRect frame)
-{
-	return BPoint(float(int32((frame.left + frame.right) / 2)), float(int32((frame.top + frame.bottom) / 2)));
-}
-
-size_t CountCharacters(const std::string& text)
-{
-	size_t count = 0;
-	for (unsigned char c : text) {
-		if ((c & 0xc0) != 0x80)
-			count++;
-	}
-	return count;
-}
-
 class Session {
 public:
 	explicit Session(const HostOptions& options) : fOptions(options) {}
 
 	int Run()
 	{
+		DesktopReach reach = ProbeDesktop();
+		if (!HasDesktopTray()) {
+			reach.sessionBus = false;
+			reach.busInfo = "this build has no desktop tray";
+		}
+		if (!HasDisplay()) {
+			reach.display = false;
+			reach.displayInfo = "this build has no X display front end";
+		}
+		std::string error;
+		if (!PlanFrontEnds(fOptions.frontEnd, reach, &fPlan, &error)) {
+			std::fprintf(stderr, "deskbar: %s\n", error.c_str());
+			return 1;
+		}
+		std::fprintf(stderr, "deskbar: %s\n", fPlan.reason.c_str());
+
 		if (pipe2(sSignalPipe, O_CLOEXEC) != 0) {
 			std::perror("deskbar: pipe");
 			return 1;
@@ -162,25 +81,46 @@ public:
 		// A reader of our output that has gone must not end the desktop's tray.
 		signal(SIGPIPE, SIG_IGN);
 
-		if (fCapture.Start() != B_OK) {
-			std::perror("deskbar: cannot take over standard output");
-			return 1;
+		// Standard output carries the event lines only for the text front end; without it the
+		// lines go nowhere and the items' own output stays where it was.
+		if (fPlan.text) {
+			if (fCapture.Start() != B_OK) {
+				std::perror("deskbar: cannot take over standard output");
+				return 1;
+			}
+			fLog = std::make_unique<EventLog>(fCapture.EventFd());
+			fCapture.Attach(*fLog);
+		} else {
+			fLog = std::make_unique<EventLog>(-1);
 		}
-		fLog = std::make_unique<EventLog>(fCapture.EventFd());
-		fCapture.Attach(*fLog);
 		InstallHooks();
 
 		fTray = std::make_unique<Tray>(*fLog);
+		fRemembered = std::make_unique<RememberedItems>(RememberedItems::DefaultPath());
+		fTray->SetChangeListener([this] { fRemembered->Remember(*fTray); });
+		fTray->SetItemListener([this](const TrayItem& item, bool added) {
+			for (auto& frontEnd : fFrontEnds) {
+				if (added)
+					frontEnd->ItemAdded(item);
+				else
+					frontEnd->ItemRemoved(item.id, item.name);
+			}
+		});
 		if (fTray->Start() != B_OK) {
 			std::fprintf(stderr, "deskbar: cannot show the tray\n");
 			return 1;
 		}
 		fWatcher = std::make_unique<WindowWatcher>(*fLog, fTray->WindowId());
 
+		if (!StartFrontEnds()) {
+			Shutdown();
+			return 1;
+		}
+
 		std::string folder = BPrivate::deskbar_runtime_folder();
 		std::string socketPath = BPrivate::deskbar_socket_path();
 		status_t status = fServer.Start(folder, socketPath, [this](const BMessage& request, BMessage* reply) {
-			fTray->HandleRequest(request, reply);
+			fTray->HandleRequest(request, reply, [this] { return fServer.Stopping(); });
 		});
 		if (status != B_OK) {
 			std::fprintf(stderr, "deskbar: cannot serve at %s: %s\n", socketPath.c_str(),
@@ -189,197 +129,127 @@ public:
 			return 1;
 		}
 		fLog->Print(EventLine("ready").Quoted(socketPath).Text());
+		// Only the one host that serves the session brings the items back; their "added" lines
+		// follow the ready line.
+		fRemembered->Restore(*fTray);
 
-		ReadCommands();
+		WaitForStop();
 		Shutdown();
 		fLog->Print("stopped");
 		return 0;
 	}
 
 private:
-	void InstallHooks()
+	// The front ends are made before the tray's items can come and live until the process ends:
+	// a view's thread may still be reporting to one while the host shuts down.
+	bool StartFrontEnds()
 	{
-		set_system_beep_sink(
-		        [this](const char* event) { fLog->Print(EventLine("sound").Quoted(event).Text()); });
-		set_sounds_preferences_hook([this](const BMessage*) {
-			EventLine line("sounds");
-			for (const std::string& event : system_beep_events())
-				line.Quoted(event);
-			fLog->Print(line.Text());
-			return status_t(B_OK);
-		});
-		if (fOptions.recordLaunches) {
-			set_browser_launch_hook([this](const char*, const BMessage* message) {
-				std::string line = EventLine("launch").Quoted(B_WEB_BROWSER_SIGNATURE).Text();
-				if (message != nullptr)
-					line += " " + Quote(FourCC(message->what)) + DescribeFields(*message);
-				fLog->Print(line);
-				return status_t(B_OK);
-			});
-		}
-		InterfaceHost::SetMenuTracker([this](const InterfaceHost::MenuDescription& menu) {
-			fLog->Print("menu " + DescribeMenu(menu));
-			InterfaceHost::MenuChoice choice;
-			std::string error;
-			if (!ResolveChoice(fChooser.Next(), menu, &choice, &error)) {
-				fLog->Print(EventLine("error").Quoted(error).Text());
-				choice.clear();
-			}
-			return choice;
-		});
-	}
-
-	void ReadCommands()
-	{
-		bool inputOpen = true;
-		std::string pending;
-		for (;;) {
-			pollfd entries[2] = {{sSignalPipe[0], POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
-			if (poll(entries, 2, -1) < 0) {
-				if (errno == EINTR)
-					continue;
-				return;
-			}
-			if (entries[0].revents != 0)
-				return;
-			if (entries[1].revents == 0)
-				continue;
-			char buffer[4096];
-			ssize_t got = read(STDIN_FILENO, buffer, sizeof(buffer));
-			if (got < 0 && (errno == EINTR || errno == EAGAIN))
-				continue;
-			if (got <= 0) {
-				// Without commands the tray still serves its items, until a signal ends it.
-				inputOpen = false;
-				if (!pending.empty() && !Execute(pending))
-					return;
-				continue;
-			}
-			pending.append(buffer, size_t(got));
-			size_t end;
-			while ((end = pending.find('\n')) != std::string::npos) {
-				std::string line = pending.substr(0, end);
-				pending.erase(0, end + 1);
-				if (!Execute(line))
-					return;
-			}
-		}
-	}
-
-	// False for the quit command.
-	bool Execute(const std::string& line)
-	{
-		std::vector<Word> words;
-		std::string error;
-		HostCommand command;
-		if (!SplitWords(line, &words, &error) || !ParseCommand(words, &command, &error)) {
-			if (!error.empty())
-				Error(error);
-			return true;
-		}
-		switch (command.kind) {
-		case HostCommand::Kind::Click:
-			Click(command);
-			break;
-		case HostCommand::Kind::Menu:
-			fChooser.Queue(command.choice);
-			break;
-		case HostCommand::Kind::Close:
-			Close(command.target);
-			break;
-		case HostCommand::Kind::Type:
-			Type(command.control, command.text);
-			break;
-		case HostCommand::Kind::Press:
-			Press(command.control);
-			break;
-		case HostCommand::Kind::Items:
-			for (const TrayItem& item : fTray->Items())
-				fLog->Print(EventLine("item").Number(item.id).Quoted(item.name).Quoted(item.path).Text());
-			break;
-		case HostCommand::Kind::Windows:
-			for (const std::string& description : fWatcher->Describe())
-				fLog->Print(description);
-			break;
-		case HostCommand::Kind::Quit:
-			return false;
-		case HostCommand::Kind::Help: {
-			std::string help = CommandHelp();
-			size_t start = 0;
-			while (start < help.size()) {
-				size_t end = help.find('\n', start);
-				fLog->Print(EventLine("help").Quoted(help.substr(start, end - start)).Text());
-				if (end == std::string::npos)
-					break;
-				start = end + 1;
-			}
-			break;
-		}
+		fServices = std::make_unique<HostServices>(HostServices{
+		        *fLog, *fTray, *fWatcher, fPresence, [] { OnStopSignal(0); }, fOptions.recordLaunches});
+		std::vector<std::unique_ptr<FrontEnd>> made;
+		if (fPlan.text)
+			made.push_back(std::make_unique<TextFrontEnd>(*fServices, STDIN_FILENO));
+		if (fPlan.desktopTray)
+			made.push_back(MakeDesktopTray(*fServices));
+		if (fPlan.display)
+			made.push_back(MakeDisplay(*fServices));
+		for (auto& frontEnd : made) {
+			if (frontEnd == nullptr || frontEnd->Start() != B_OK)
+				return false;
+			fFrontEnds.push_back(std::move(frontEnd));
 		}
 		return true;
 	}
 
-	void Error(const std::string& text) { fLog->Print(EventLine("error").Quoted(text).Text()); }
-
-	void Click(const HostCommand& command)
+	FrontEnd* FrontEndOf(int32 origin)
 	{
-		TrayItem item;
-		if (!fTray->FindItem(command.target, &item)) {
-			Error("no item " +
-			      (command.target.byId ? std::to_string(command.target.id) : Quote(command.target.name)));
-			return;
+		const char* name = origin == kTextOrigin          ? "text"
+		                   : origin == kDesktopTrayOrigin ? "desktop tray"
+		                   : origin == kDisplayOrigin     ? "X11 display"
+		                                                  : nullptr;
+		FrontEnd* text = nullptr;
+		for (auto& frontEnd : fFrontEnds) {
+			if (name != nullptr && std::strcmp(frontEnd->Name(), name) == 0)
+				return frontEnd.get();
+			if (std::strcmp(frontEnd->Name(), "text") == 0)
+				text = frontEnd.get();
 		}
-		if (command.hasChoice)
-			fChooser.Queue(command.choice);
-		BPoint where = Center(item.frame);
-		InterfaceHost::PostMouseDown(fTray->WindowId(), where, command.buttons);
-		InterfaceHost::PostMouseUp(fTray->WindowId(), where);
+		// A menu that no front end's click opened is answered where a person types.
+		return origin == kNoOrigin ? text : nullptr;
 	}
 
-	void Close(const Target& target)
+	void InstallHooks()
 	{
-		std::vector<InterfaceHost::WindowInfo> windows = InterfaceHost::ShownWindows();
-		for (auto window = windows.rbegin(); window != windows.rend(); window++) {
-			if (window->id == fTray->WindowId())
+		fSoundSink = SoundHost::Sinks().Install([this](const char* event) {
+			for (auto& frontEnd : fFrontEnds)
+				frontEnd->SoundPlayed(event);
+		});
+		fSoundsPreferences = RosterHost::SoundsPreferences().Install([this](const BMessage*) {
+			for (auto& frontEnd : fFrontEnds)
+				frontEnd->SoundsPreferencesOpened();
+			return status_t(B_OK);
+		});
+		if (fOptions.recordLaunches) {
+			fBrowserLaunch = RosterHost::BrowserLaunches().Install(
+			        [this](const char*, const BMessage* message) { return RecordLaunch(message); });
+		}
+		// A page that does not open must not just vanish: the person who chose it learns why.
+		fBrowserRefusal = RosterHost::BrowserRefusals().Install(
+		        [this](const char* url, const char* reason) { ReportRefusal(url, reason); });
+		fMenuTracker = InterfaceHost::MenuTrackers().Install(
+		        [this](const InterfaceHost::MenuDescription& menu) { return ChooseFromMenu(menu); });
+	}
+
+	status_t RecordLaunch(const BMessage* message)
+	{
+		std::string line = EventLine("launch").Quoted(B_WEB_BROWSER_SIGNATURE).Text();
+		if (message != nullptr)
+			line += " " + Quote(FourCC(message->what)) + DescribeFields(*message);
+		fLog->Print(line);
+		return B_OK;
+	}
+
+	void ReportRefusal(const char* url, const char* reason)
+	{
+		std::string text =
+		        "not opened: " + (url != nullptr ? Quote(url) : std::string("no URL")) + ": " + reason;
+		std::fprintf(stderr, "deskbar: %s\n", text.c_str());
+		fLog->Print(EventLine("error").Quoted(text).Text());
+	}
+
+	InterfaceHost::MenuChoice ChooseFromMenu(const InterfaceHost::MenuDescription& menu)
+	{
+		for (auto& frontEnd : fFrontEnds)
+			frontEnd->MenuOpened(menu);
+		FrontEnd* owner = FrontEndOf(menu.origin);
+		return owner != nullptr ? owner->AnswerMenu(menu) : InterfaceHost::MenuChoice();
+	}
+
+	// Each removal waits for the calls in flight, which may still reach the front ends and the log.
+	void RemoveHooks()
+	{
+		InterfaceHost::MenuTrackers().Remove(std::exchange(fMenuTracker, 0));
+		RosterHost::BrowserRefusals().Remove(std::exchange(fBrowserRefusal, 0));
+		RosterHost::BrowserLaunches().Remove(std::exchange(fBrowserLaunch, 0));
+		RosterHost::SoundsPreferences().Remove(std::exchange(fSoundsPreferences, 0));
+		SoundHost::Sinks().Remove(std::exchange(fSoundSink, 0));
+	}
+
+	void WaitForStop()
+	{
+		for (;;) {
+			pollfd entry = {sSignalPipe[0], POLLIN, 0};
+			if (poll(&entry, 1, -1) < 0 && errno == EINTR)
 				continue;
-			if (target.byId ? window->id == target.id : window->title == target.name) {
-				InterfaceHost::PostCloseRequest(window->id);
-				return;
-			}
-		}
-		Error("no window " + (target.byId ? std::to_string(target.id) : Quote(target.name)));
-	}
-
-	void Type(const std::string& control, const std::string& text)
-	{
-		FoundView found;
-		if (!FindView(fTray->WindowId(), "BTextControl", control, &found)) {
-			Error("no text control " + Quote(control));
 			return;
 		}
-		// Clicking gives the field the focus; what it holds then goes, one character a key.
-		BPoint where = Center(found.hasField ? found.field.frame : found.view.frame);
-		InterfaceHost::PostMouseDown(found.window, where, B_PRIMARY_MOUSE_BUTTON);
-		InterfaceHost::PostMouseUp(found.window, where);
-		for (size_t i = CountCharacters(found.view.text); i > 0; i--)
-			InterfaceHost::PostKey(found.window, char(B_BACKSPACE));
-		InterfaceHost::PostText(found.window, text.c_str());
-	}
-
-	void Press(const std::string& label)
-	{
-		FoundView found;
-		if (!FindView(fTray->WindowId(), "BButton", label, &found)) {
-			Error("no button " + Quote(label));
-			return;
-		}
-		InterfaceHost::PostClick(found.window, found.classIndex);
 	}
 
 	void Shutdown()
 	{
 		fServer.Stop();
-		fChooser.Shutdown();
+		for (auto& frontEnd : fFrontEnds)
+			frontEnd->Stop();
 		// Other windows get their close box, so that they part as they would from a person. A
 		// hidden window may still be tearing itself down, so the wait is for it to have gone.
 		std::vector<InterfaceHost::window_id> closing;
@@ -390,18 +260,28 @@ private:
 		fWatcher->WaitUntilClosed(closing, kWindowsCloseTimeout);
 		fTray->Stop(kTrayStopTimeout);
 		fWatcher.reset();
-		InterfaceHost::SetMenuTracker(nullptr);
-		set_system_beep_sink(nullptr);
+		RemoveHooks();
 		fCapture.Stop();
 	}
 
 	HostOptions fOptions;
+	FrontEndPlan fPlan;
 	OutputCapture fCapture;
 	std::unique_ptr<EventLog> fLog;
-	MenuChooser fChooser;
 	std::unique_ptr<Tray> fTray;
+	std::unique_ptr<RememberedItems> fRemembered;
 	std::unique_ptr<WindowWatcher> fWatcher;
+	TrayPresence fPresence;
+	std::unique_ptr<HostServices> fServices;
+	// Filled on the session's thread before the socket serves; only read afterwards.
+	std::vector<std::unique_ptr<FrontEnd>> fFrontEnds;
 	DeskbarServer fServer;
+	// The host's hooks into the platform, 0 when not installed.
+	int32 fSoundSink = 0;
+	int32 fSoundsPreferences = 0;
+	int32 fBrowserLaunch = 0;
+	int32 fBrowserRefusal = 0;
+	int32 fMenuTracker = 0;
 };
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "HostText.h"
 
+#include <Message.h>
+#include <TypeConstants.h>
+
 #include <cstdio>
 
 namespace DeskbarHost {
@@ -147,10 +150,14 @@ std::string StatusName(status_t status)
 	        {B_NAME_NOT_FOUND, "B_NAME_NOT_FOUND"},
 	        {B_NAME_IN_USE, "B_NAME_IN_USE"},
 	        {B_TIMED_OUT, "B_TIMED_OUT"},
+	        {B_CANCELED, "B_CANCELED"},
 	        {B_BAD_DATA, "B_BAD_DATA"},
 	        {B_NOT_ALLOWED, "B_NOT_ALLOWED"},
+	        {B_BUSY, "B_BUSY"},
 	        {B_NOT_AN_EXECUTABLE, "B_NOT_AN_EXECUTABLE"},
 	        {B_ENTRY_NOT_FOUND, "B_ENTRY_NOT_FOUND"},
+	        {B_NOT_A_DIRECTORY, "B_NOT_A_DIRECTORY"},
+	        {B_IS_A_DIRECTORY, "B_IS_A_DIRECTORY"},
 	        {B_LAUNCH_FAILED, "B_LAUNCH_FAILED"},
 	};
 	for (const Name& name : kNames) {
@@ -158,6 +165,55 @@ std::string StatusName(status_t status)
 			return name.name;
 	}
 	return std::to_string(status);
+}
+
+std::string FourCC(uint32 code)
+{
+	std::string text;
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		char c = char((code >> shift) & 0xff);
+		text += c >= 0x20 && c < 0x7f ? c : '.';
+	}
+	return text;
+}
+
+std::string DescribeFields(const BMessage& message)
+{
+	std::string out;
+	const char* name = nullptr;
+	type_code type = 0;
+	int32 count = 0;
+	for (int32 i = 0; message.GetInfo(B_ANY_TYPE, i, &name, &type, &count) == B_OK; i++) {
+		for (int32 index = 0; index < count; index++) {
+			std::string value;
+			const char* string = nullptr;
+			int32 number = 0;
+			int64 wide = 0;
+			bool truth = false;
+			if (type == B_STRING_TYPE && message.FindString(name, index, &string) == B_OK)
+				value = Quote(string);
+			else if (type == B_INT32_TYPE && message.FindInt32(name, index, &number) == B_OK)
+				value = std::to_string(number);
+			else if (type == B_INT64_TYPE && message.FindInt64(name, index, &wide) == B_OK)
+				value = std::to_string(wide);
+			else if (type == B_BOOL_TYPE && message.FindBool(name, index, &truth) == B_OK)
+				value = truth ? "true" : "false";
+			else
+				value = "'" + FourCC(type) + "'";
+			out += " " + Quote(name) + "=" + value;
+		}
+	}
+	return out;
+}
+
+size_t CountCharacters(const std::string& text)
+{
+	size_t count = 0;
+	for (unsigned char c : text) {
+		if ((c & 0xc0) != 0x80)
+			count++;
+	}
+	return count;
 }
 
 } // namespace DeskbarHost

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class BMessage;
+
 namespace DeskbarHost {
 
 std::string Quote(const std::string& text);
@@ -28,5 +30,15 @@ bool SplitWords(const std::string& line, std::vector<Word>* words, std::string* 
 
 // The name of a status code, as the host prints it ("B_ENTRY_NOT_FOUND"), or its number.
 std::string StatusName(status_t status);
+
+// A four-character code as its characters, each byte outside printable ASCII as ".".
+std::string FourCC(uint32 code);
+
+// The message's fields as ` "name"=value` words, each after a blank: strings quoted, numbers and
+// truth values as they are, every other type by its type code in single quotes.
+std::string DescribeFields(const BMessage& message);
+
+// The number of characters of a UTF-8 text, as a person types them.
+size_t CountCharacters(const std::string& text);
 
 } // namespace DeskbarHost

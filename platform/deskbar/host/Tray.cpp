@@ -5,6 +5,7 @@
 #include <Message.h>
 #include <Node.h>
 #include <NodeInfo.h>
+#include <SoundHost.h>
 #include <View.h>
 #include <Window.h>
 
@@ -81,6 +82,26 @@ std::string IconState(const BBitmap& icon, const InterfaceHost::Pixels& pixels, 
 	return normal ? "normal" : "inverted";
 }
 
+// Why the sound events of an add request may not be registered; empty when they may.
+std::string CheckBeepEvents(const BMessage& request)
+{
+	type_code type = 0;
+	int32 count = 0;
+	if (request.GetInfo(kDeskbarBeepEventField, &type, &count) != B_OK)
+		return "";
+	if (type != B_STRING_TYPE)
+		return "sound events that are no texts";
+	if (count > kDeskbarMaxBeepEvents)
+		return std::to_string(count) + " sound events, more than the " +
+		       std::to_string(kDeskbarMaxBeepEvents) + " one item may bring";
+	const char* event = nullptr;
+	for (int32 i = 0; request.FindString(kDeskbarBeepEventField, i, &event) == B_OK; i++) {
+		if (!SoundHost::IsValidEventName(event))
+			return "a sound event name that is empty, too long or more than one line";
+	}
+	return "";
+}
+
 } // namespace
 
 class TrayWindow : public BWindow {
@@ -113,6 +134,8 @@ public:
 			fViews[id] = view.get();
 			fContainer->AddChild(view.release());
 			fTray->fLog.Print(EventLine("added").Number(id).Quoted(item.name).Quoted(item.path).Text());
+			if (fTray->fItemListener)
+				fTray->fItemListener(item, true);
 			break;
 		}
 		case kRemoveItem: {
@@ -125,6 +148,12 @@ public:
 			fContainer->RemoveChild(view);
 			delete view;
 			fTray->fLog.Print(EventLine("removed").Number(id).Quoted(name).Text());
+			if (fTray->fItemListener) {
+				TrayItem gone;
+				gone.id = id;
+				gone.name = name;
+				fTray->fItemListener(gone, false);
+			}
 			break;
 		}
 		default:
@@ -143,8 +172,7 @@ Tray::Tray(EventLog& log) : fLog(log) {}
 
 Tray::~Tray()
 {
-	if (fListener >= 0)
-		InterfaceHost::RemoveWindowListener(fListener);
+	InterfaceHost::WindowListeners().Remove(fListener);
 }
 
 status_t Tray::Start()
@@ -152,7 +180,7 @@ status_t Tray::Start()
 	TrayWindow* window = new TrayWindow(this);
 	fWindow = BMessenger(nullptr, window);
 	fWindowId = InterfaceHost::IdOf(window);
-	fListener = InterfaceHost::AddWindowListener(
+	fListener = InterfaceHost::WindowListeners().Install(
 	        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
 		        if (id == fWindowId && event == InterfaceHost::WindowEvent::PixelsChanged)
 			        WatchIcons();
@@ -163,10 +191,8 @@ status_t Tray::Start()
 
 void Tray::Stop(bigtime_t timeout)
 {
-	if (fListener >= 0) {
-		InterfaceHost::RemoveWindowListener(fListener);
-		fListener = -1;
-	}
+	InterfaceHost::WindowListeners().Remove(fListener);
+	fListener = 0;
 	if (fWindow.LockTargetWithTimeout(timeout) != B_OK)
 		return;
 	BLooper* looper = nullptr;
@@ -175,7 +201,7 @@ void Tray::Stop(bigtime_t timeout)
 		looper->Quit();
 }
 
-void Tray::HandleRequest(const BMessage& request, BMessage* reply)
+void Tray::HandleRequest(const BMessage& request, BMessage* reply, const std::function<bool()>& stopping)
 {
 	*reply = BMessage(kDeskbarReply);
 	Target target;
@@ -191,9 +217,23 @@ void Tray::HandleRequest(const BMessage& request, BMessage* reply)
 		const char* path = nullptr;
 		if (request.FindString(kDeskbarPathField, &path) != B_OK)
 			break;
+		// All or nothing: a request that asks too much registers none of its events.
+		std::string refusal = CheckBeepEvents(request);
+		if (!refusal.empty()) {
+			status = B_NOT_ALLOWED;
+			fLog.Print(EventLine("refused").Quoted(path).Word(StatusName(status)).Quoted(refusal).Text());
+			break;
+		}
 		const char* event = nullptr;
-		for (int32 i = 0; request.FindString(kDeskbarBeepEventField, i, &event) == B_OK; i++)
+		for (int32 i = 0; request.FindString(kDeskbarBeepEventField, i, &event) == B_OK; i++) {
+			if (stopping && stopping()) {
+				status = B_CANCELED;
+				break;
+			}
 			add_system_beep_event(event, 0);
+		}
+		if (status == B_CANCELED)
+			break;
 		int32 id = -1;
 		status = AddItem(path, &id);
 		if (status == B_OK)
@@ -269,6 +309,8 @@ status_t Tray::AddItem(const std::string& path, int32* id)
 		                   .Text());
 		return B_BUSY;
 	}
+	if (fChangeListener)
+		fChangeListener();
 	return B_OK;
 }
 
@@ -288,8 +330,12 @@ status_t Tray::RemoveItem(const Target& target)
 		return B_BUSY;
 	// A view still waiting for the window goes with its entry; the window then finds nothing to
 	// attach. Once posted, the removal is as good as done for every later request.
-	std::lock_guard<std::mutex> guard(fLock);
-	fItems.erase(id);
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fItems.erase(id);
+	}
+	if (fChangeListener)
+		fChangeListener();
 	return B_OK;
 }
 

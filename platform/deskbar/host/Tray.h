@@ -9,6 +9,7 @@
 #include <Messenger.h>
 #include <SupportDefs.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,14 @@ public:
 	Tray(const Tray&) = delete;
 	Tray& operator=(const Tray&) = delete;
 
+	// Called on the tray window's thread once an item's view is attached (`added`) and once it is
+	// detached and destroyed; only the item's id and name are set then. Set it before Start.
+	typedef std::function<void(const TrayItem& item, bool added)> ItemListener;
+	void SetItemListener(ItemListener listener) { fItemListener = std::move(listener); }
+	// Called once an item has been added or removed on request, on the requesting thread and
+	// outside the tray's lock; Items() then shows the change. Set it before Start.
+	void SetChangeListener(std::function<void()> listener) { fChangeListener = std::move(listener); }
+
 	// Makes and shows the tray window, which pulses once a second.
 	status_t Start();
 	// Quits the window, detaching and destroying every item's view, if its lock comes within
@@ -48,8 +57,10 @@ public:
 	void Stop(bigtime_t timeout);
 	InterfaceHost::window_id WindowId() const { return fWindowId; }
 
-	// Answers one request of BDeskbar (DeskbarProtocol.h). Any thread but the window's.
-	void HandleRequest(const BMessage& request, BMessage* reply);
+	// Answers one request of BDeskbar (DeskbarProtocol.h). Any thread but the window's. A
+	// request still in hand when `stopping` (when given) turns true ends early with B_CANCELED.
+	void HandleRequest(const BMessage& request, BMessage* reply,
+	                   const std::function<bool()>& stopping = nullptr);
 
 	status_t AddItem(const std::string& path, int32* id);
 	status_t RemoveItem(const Target& target);
@@ -77,10 +88,12 @@ private:
 	std::map<int32, Entry>::const_iterator Find(const Target& target) const;
 
 	EventLog& fLog;
+	ItemListener fItemListener;
+	std::function<void()> fChangeListener;
 	// Constant after Start.
 	BMessenger fWindow;
 	InterfaceHost::window_id fWindowId = -1;
-	int32 fListener = -1;
+	int32 fListener = 0;
 
 	mutable std::mutex fLock;
 	// Guarded by fLock.

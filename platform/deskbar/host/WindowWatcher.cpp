@@ -40,13 +40,13 @@ std::string DescribeWindow(InterfaceHost::window_id id)
 
 WindowWatcher::WindowWatcher(EventLog& log, InterfaceHost::window_id ignored) : fLog(log), fIgnored(ignored)
 {
-	fListener = InterfaceHost::AddWindowListener(
+	fListener = InterfaceHost::WindowListeners().Install(
 	        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) { Report(id, event); });
 }
 
 WindowWatcher::~WindowWatcher()
 {
-	InterfaceHost::RemoveWindowListener(fListener);
+	InterfaceHost::WindowListeners().Remove(fListener);
 }
 
 std::vector<std::string> WindowWatcher::Describe() const

@@ -41,7 +41,7 @@ private:
 
 	EventLog& fLog;
 	InterfaceHost::window_id fIgnored;
-	int32 fListener = -1;
+	int32 fListener = 0;
 	std::mutex fLock;
 	// Guarded by fLock: what was last reported of each shown window, and the title of every
 	// window ever shown (a window that quits can no longer be asked for it).

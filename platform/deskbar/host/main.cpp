@@ -1,20 +1,50 @@
-// deskbar: the Deskbar host of a desktop session. See the README for its lines and
+// deskbar: the Deskbar host of a desktop session. See the README for its front ends, lines and
 // commands.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "HostSession.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+        "usage: deskbar [--front-end=desktop|text|both] [--record-launches]\n"
+        "       deskbar --help | --version\n"
+        "\n"
+        "  --front-end=text     event lines on standard output, commands on standard input\n"
+        "  --front-end=desktop  the tray in the desktop's panel (session bus) and the windows\n"
+        "                       on the X display ($DISPLAY), each where it can be reached\n"
+        "  --front-end=both     the two at once\n"
+        "                       Without the option: desktop when a session bus or a display\n"
+        "                       can be reached, text otherwise (said on standard error).\n"
+        "                       desktop or both with neither is an error (exit status 1).\n"
+        "  --record-launches    print browser launches as \"launch\" lines instead of starting\n"
+        "                       a browser\n"
+        "  --help               this text\n"
+        "  --version            the version of this program\n";
+
+} // namespace
 
 int main(int argc, char** argv)
 {
 	DeskbarHost::HostOptions options;
 	for (int i = 1; i < argc; i++) {
-		if (std::strcmp(argv[i], "--record-launches") == 0) {
+		std::string argument = argv[i];
+		if (argument == "--record-launches") {
 			options.recordLaunches = true;
+		} else if (argument.rfind("--front-end=", 0) == 0 &&
+		           DeskbarHost::ParseFrontEndMode(argument.substr(12), &options.frontEnd)) {
+		} else if (argument == "--help") {
+			std::fputs(kUsage, stdout);
+			return 0;
+		} else if (argument == "--version") {
+			std::puts("deskbar (Newsperch) " NEWSPERCH_VERSION);
+			return 0;
 		} else {
-			std::fprintf(stderr, "usage: deskbar [--record-launches]\n");
+			std::fputs(kUsage, stderr);
 			return 2;
 		}
 	}

@@ -1,5 +1,6 @@
 // The host's text forms: quoted fields out, command words in.
 #include <HostText.h>
+#include <Message.h>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,33 @@ TEST(HostTextTest, BrokenQuotesAreRefused)
 		EXPECT_FALSE(SplitWords(line, &words, &error));
 		EXPECT_FALSE(error.empty());
 	}
+}
+
+// How the host writes a launch's message: its code, then each field as a word.
+TEST(HostTextTest, MessagesAreWrittenAsTheirCodeAndFields)
+{
+	EXPECT_EQ(DeskbarHost::FourCC('NPOP'), "NPOP");
+	EXPECT_EQ(DeskbarHost::FourCC(0x41000142), "A..B");
+
+	BMessage message('NPOP');
+	EXPECT_EQ(DeskbarHost::DescribeFields(message), "");
+	message.AddString("be:url", "http://a/\"b\"");
+	message.AddString("be:url", "http://c/");
+	message.AddInt32("count", -3);
+	message.AddInt64("when", int64(1) << 40);
+	message.AddBool("ok", true);
+	message.AddFloat("size", 1.5f);
+	EXPECT_EQ(
+	        DeskbarHost::DescribeFields(message),
+	        " \"be:url\"=\"http://a/\\\"b\\\"\" \"be:url\"=\"http://c/\" \"count\"=-3 \"when\"=1099511627776"
+	        " \"ok\"=true \"size\"='FLOT'");
+}
+
+TEST(HostTextTest, CharactersAreCountedAsTyped)
+{
+	EXPECT_EQ(DeskbarHost::CountCharacters(""), 0u);
+	EXPECT_EQ(DeskbarHost::CountCharacters("600"), 3u);
+	EXPECT_EQ(DeskbarHost::CountCharacters("Grüße"), 5u);
 }
 
 } // namespace

@@ -197,6 +197,7 @@ TEST(PopUpMenuTest, GoAsksTheTrackerAndDeliversAfterReturning)
 		ASSERT_EQ(InterfaceHost::PostMouseDown(id, BPoint(3, 4), B_SECONDARY_MOUSE_BUTTON), B_OK);
 		std::optional<MenuDescription> menu = shown.Take();
 		ASSERT_TRUE(menu.has_value());
+		EXPECT_EQ(menu->origin, 0);
 		Sync(window);
 		for (const std::string& want : c.want) {
 			std::optional<std::string> got = log.Take();
@@ -206,8 +207,9 @@ TEST(PopUpMenuTest, GoAsksTheTrackerAndDeliversAfterReturning)
 		EXPECT_EQ(log.Size(), 0u);
 	}
 
-	// What the tracker was shown: the whole tree, where the menu opened and over what.
-	ASSERT_EQ(InterfaceHost::PostMouseDown(id, BPoint(3, 4), B_SECONDARY_MOUSE_BUTTON), B_OK);
+	// What the tracker was shown: the whole tree, where the menu opened and over what, and who
+	// sent the click that opened it (the cases above sent no tag).
+	ASSERT_EQ(InterfaceHost::PostMouseDown(id, BPoint(3, 4), B_SECONDARY_MOUSE_BUTTON, false, 7), B_OK);
 	std::optional<MenuDescription> menu = shown.Take();
 	ASSERT_TRUE(menu.has_value());
 	Sync(window);
@@ -222,12 +224,12 @@ TEST(PopUpMenuTest, GoAsksTheTrackerAndDeliversAfterReturning)
 	EXPECT_EQ(menu->where, BPoint(303, 404));
 	EXPECT_TRUE(menu->hasClickToOpen);
 	EXPECT_EQ(menu->clickToOpen, BRect(300, 400, 315, 415));
+	EXPECT_EQ(menu->origin, 7);
 	Close(window);
 }
 
 TEST(PopUpMenuTest, GoWithoutATrackerReturnsNothingAtOnce)
 {
-	InterfaceHost::SetMenuTracker(nullptr);
 	std::set<std::string> gone;
 	std::unique_ptr<BPopUpMenu> menu(BuildMenu(&gone));
 	EXPECT_EQ(menu->Go(BPoint(0, 0), true, true, BRect(0, 0, 15, 15)), nullptr);

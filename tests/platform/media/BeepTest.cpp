@@ -1,5 +1,5 @@
 #include <Beep.h>
-#include <BeepSink.h>
+#include <SoundHost.h>
 
 #include "HookRecorder.h"
 #include "TestFolders.h"
@@ -24,7 +24,8 @@ protected:
 
 	PrivateSettingsFolder fFolder{"beep-test"};
 	const std::filesystem::path fSettings = fFolder.Path();
-	HookRecorder<set_system_beep_sink, std::string> fHeard{[](const char* name) { return name; }};
+	HookRecorder<SoundHost::SinkHook, std::string> fHeard{SoundHost::Sinks(),
+	                                                      [](const char* name) { return name; }};
 };
 
 TEST_F(BeepTest, RegisteredEventsAreListedOnce)
@@ -35,7 +36,7 @@ TEST_F(BeepTest, RegisteredEventsAreListedOnce)
 	EXPECT_EQ(add_system_beep_event(nullptr), B_BAD_VALUE);
 	EXPECT_EQ(add_system_beep_event(""), B_BAD_VALUE);
 
-	std::vector<std::string> events = system_beep_events();
+	std::vector<std::string> events = SoundHost::Events();
 	auto one = std::find(events.begin(), events.end(), "BeepTest one");
 	auto two = std::find(events.begin(), events.end(), "BeepTest two");
 	ASSERT_NE(one, events.end());
@@ -55,7 +56,7 @@ TEST_F(BeepTest, RegisteredEventsAreListedForOtherProcesses)
 	EXPECT_EQ(EventList(), "BeepTest listed\n");
 
 	std::ofstream(fSettings / "system_beep_events", std::ios::app) << "Another Program\n";
-	std::vector<std::string> events = system_beep_events();
+	std::vector<std::string> events = SoundHost::Events();
 	EXPECT_NE(std::find(events.begin(), events.end(), "Another Program"), events.end());
 	EXPECT_EQ(std::count(events.begin(), events.end(), "BeepTest listed"), 1);
 
@@ -64,7 +65,7 @@ TEST_F(BeepTest, RegisteredEventsAreListedForOtherProcesses)
 	EnvironmentValue noFolder("XDG_CONFIG_HOME", missing.string());
 	EXPECT_EQ(add_system_beep_event("BeepTest unlisted"), B_OK);
 	EXPECT_FALSE(std::filesystem::exists(missing));
-	events = system_beep_events();
+	events = SoundHost::Events();
 	EXPECT_NE(std::find(events.begin(), events.end(), "BeepTest unlisted"), events.end());
 }
 
@@ -76,24 +77,23 @@ TEST_F(BeepTest, PlayingReachesTheSinkAndSucceedsWithoutOne)
 	EXPECT_EQ(system_beep(nullptr), B_BAD_VALUE);
 	EXPECT_EQ(fHeard.Records(), (std::vector<std::string>{"BeepTest played", "BeepTest never registered"}));
 
-	beep_sink mine = set_system_beep_sink(nullptr);
-	EXPECT_TRUE(static_cast<bool>(mine));
+	fHeard.Remove();
 	EXPECT_EQ(system_beep("BeepTest played"), B_OK);
 	EXPECT_EQ(fHeard.Count(), 2u);
-	set_system_beep_sink(mine);
 }
 
 TEST_F(BeepTest, ASinkMayCallBackIn)
 {
-	// The recorder puts back the sink it replaced, whatever is installed by then.
+	// A sink installed after the recorder's answers in its place.
 	std::vector<std::string> heard;
-	set_system_beep_sink([&heard](const char* name) {
+	SoundHost::SinkHook::Scoped reentrant(SoundHost::Sinks(), [&heard](const char* name) {
 		heard.emplace_back(name);
 		add_system_beep_event(name);
 	});
 	EXPECT_EQ(system_beep("BeepTest reentrant"), B_OK);
 	EXPECT_EQ(heard, std::vector<std::string>{"BeepTest reentrant"});
-	std::vector<std::string> events = system_beep_events();
+	EXPECT_EQ(fHeard.Count(), 0u);
+	std::vector<std::string> events = SoundHost::Events();
 	EXPECT_NE(std::find(events.begin(), events.end(), "BeepTest reentrant"), events.end());
 }
 

@@ -1,5 +1,5 @@
 #include <NetEndpoint.h>
-#include <NetTesting.h>
+#include <NetHost.h>
 
 #include "LoopbackSocket.h"
 

@@ -31,9 +31,10 @@ struct Launch {
 };
 
 // Stands in for the user's browser: records each launch and answers it with `result`.
-struct RecordingBrowser : HookRecorder<set_browser_launch_hook, Launch> {
+struct RecordingBrowser : HookRecorder<RosterHost::BrowserLaunchHook, Launch> {
 	explicit RecordingBrowser(status_t result = B_OK)
 	    : HookRecorder(
+	              RosterHost::BrowserLaunches(),
 	              [](const char* url, const BMessage* message) {
 		              return Launch{url, message->what};
 	              },
@@ -110,7 +111,6 @@ TEST(RosterTest, RefusesEverythingButWebPages)
 	        "http://",
 	        "https://",
 	        "http:///etc/passwd",
-	        " http://a.example/",
 	        "http://a.example/with blank",
 	        "http://a.example/\ttab",
 	        "http://a.example/\nnewline",
@@ -194,8 +194,9 @@ TEST(RosterTest, PresentsTheSoundsOnlyThroughTheHost)
 {
 	EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE), B_LAUNCH_FAILED);
 	{
-		HookRecorder<set_sounds_preferences_hook, const BMessage*> sounds(
-		        [](const BMessage* message) { return message; }, status_t(B_OK));
+		HookRecorder<RosterHost::SoundsPreferencesHook, const BMessage*> sounds(
+		        RosterHost::SoundsPreferences(), [](const BMessage* message) { return message; },
+		        status_t(B_OK));
 		BMessage first('test');
 		EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE), B_OK);
 		EXPECT_EQ(be_roster->Launch(B_SOUNDS_PREFERENCES_SIGNATURE, &first), B_OK);

@@ -42,10 +42,12 @@ public:
 	// ($BROWSER when set and not empty, taken as one program name, else xdg-open), started
 	// without a shell with the URL as its only argument, in a session of its own, with standard
 	// input and output on /dev/null; the call never waits for it and no zombie is left behind.
-	// Only http:// and https:// URLs with something after the "//" and without blanks or
-	// control characters are handed over: a null message, a missing field and every other URL
-	// give B_BAD_VALUE and start nothing. B_LAUNCH_FAILED when the browser cannot be started.
-	// With a browser hook installed (RosterHost.h) the hook is called instead.
+	// The URL goes without the C0 controls and spaces before and after it, as browsers read
+	// one; then only http:// and https:// URLs with something after the "//" and without blanks
+	// or control characters are handed over: a null message, a missing field and every other
+	// URL give B_BAD_VALUE, start nothing and reach the refusal hook (RosterHost.h), when one is
+	// installed. B_LAUNCH_FAILED when the browser cannot be started. With a browser hook
+	// installed the hook is called instead.
 	//
 	// B_SOUNDS_PREFERENCES_SIGNATURE: calls the sounds preferences hook (RosterHost.h) and
 	// returns its result; B_LAUNCH_FAILED when no host has installed one.

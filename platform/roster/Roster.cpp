@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <link.h>
-#include <mutex>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <strings.h>
@@ -27,20 +27,6 @@
 extern char** environ;
 
 namespace {
-
-struct Hooks {
-	std::mutex lock;
-	// Guarded by lock.
-	browser_launch_hook browser;
-	sounds_preferences_hook sounds;
-};
-
-Hooks& TheHooks()
-{
-	// Never destroyed: a window's thread may launch or open the sounds after main has returned.
-	static Hooks* hooks = new Hooks;
-	return *hooks;
-}
 
 void AddFile(std::vector<std::string>* files, const char* path)
 {
@@ -84,26 +70,40 @@ bool CarriesSignature(const std::string& file, const char* signature)
 	return strcasecmp(stored.c_str(), signature) == 0;
 }
 
+// Leading and trailing C0 controls and spaces are no part of a URL, as browsers parse one: a feed
+// with CR LF line ends leaves a carriage return at the end of every URL it names.
+std::string TrimUrl(const char* url)
+{
+	auto outside = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+	const char* end = url + std::strlen(url);
+	while (url < end && outside(*url))
+		url++;
+	while (end > url && outside(end[-1]))
+		end--;
+	return std::string(url, end);
+}
+
 // Only web pages go to the browser: the URL comes from a feed, and a browser also opens local
-// files, runs "javascript:" and reads a leading "-" as an option.
-bool IsWebUrl(const char* url)
+// files, runs "javascript:" and reads a leading "-" as an option. Why `url` is refused; null
+// when it is a web page.
+const char* RefusalOf(const std::string& url)
 {
 	size_t scheme = 0;
-	if (strncasecmp(url, "http://", 7) == 0)
+	if (strncasecmp(url.c_str(), "http://", 7) == 0)
 		scheme = 7;
-	else if (strncasecmp(url, "https://", 8) == 0)
+	else if (strncasecmp(url.c_str(), "https://", 8) == 0)
 		scheme = 8;
 	else
-		return false;
+		return "not an http or https address";
 	const char first = url[scheme];
 	if (first == '\0' || first == '/' || first == '?' || first == '#')
-		return false;
-	for (const char* p = url; *p != '\0'; p++) {
-		const unsigned char c = static_cast<unsigned char>(*p);
-		if (c <= 0x20 || c == 0x7f)
-			return false;
+		return "no host after the \"//\"";
+	for (const char c : url) {
+		const unsigned char byte = static_cast<unsigned char>(c);
+		if (byte <= 0x20 || byte == 0x7f)
+			return "a blank or a control character inside";
 	}
-	return true;
+	return nullptr;
 }
 
 // Starts `program` with the one argument, without a shell, in a session of its own so that the
@@ -154,22 +154,38 @@ status_t SpawnDetached(const char* program, const char* argument, team_id* team)
 	return B_OK;
 }
 
+void ReportRefusal(const char* url, const char* reason)
+{
+	RosterHost::BrowserRefusals().CallLast(url, reason);
+}
+
 status_t LaunchBrowser(const BMessage* message, team_id* team)
 {
-	const char* url = nullptr;
-	if (message == nullptr || message->FindString("be:url", &url) != B_OK || url == nullptr || !IsWebUrl(url))
+	const char* field = nullptr;
+	if (message == nullptr || message->FindString("be:url", &field) != B_OK || field == nullptr) {
+		ReportRefusal(nullptr, "no \"be:url\" in the message");
 		return B_BAD_VALUE;
-	browser_launch_hook hook;
-	{
-		std::lock_guard<std::mutex> guard(TheHooks().lock);
-		hook = TheHooks().browser;
 	}
-	if (hook)
-		return hook(url, message);
+	const std::string url = TrimUrl(field);
+	if (const char* reason = RefusalOf(url)) {
+		ReportRefusal(url.c_str(), reason);
+		return B_BAD_VALUE;
+	}
+	std::optional<status_t> hooked;
+	if (url == field) {
+		hooked = RosterHost::BrowserLaunches().CallLast(url.c_str(), message);
+	} else {
+		// The hook stands for the browser, and sees the message as the browser would read it.
+		BMessage trimmed(*message);
+		trimmed.ReplaceString("be:url", url.c_str());
+		hooked = RosterHost::BrowserLaunches().CallLast(url.c_str(), &trimmed);
+	}
+	if (hooked)
+		return *hooked;
 	const char* browser = std::getenv("BROWSER");
 	if (browser == nullptr || browser[0] == '\0')
 		browser = "xdg-open";
-	return SpawnDetached(browser, url, team);
+	return SpawnDetached(browser, url.c_str(), team);
 }
 
 } // namespace
@@ -194,26 +210,31 @@ status_t BRoster::Launch(const char* signature, BMessage* initialMessage, team_i
 		return B_BAD_VALUE;
 	if (strcasecmp(signature, B_WEB_BROWSER_SIGNATURE) == 0)
 		return LaunchBrowser(initialMessage, team);
-	if (strcasecmp(signature, B_SOUNDS_PREFERENCES_SIGNATURE) == 0) {
-		sounds_preferences_hook hook;
-		{
-			std::lock_guard<std::mutex> guard(TheHooks().lock);
-			hook = TheHooks().sounds;
-		}
-		return hook ? hook(initialMessage) : B_LAUNCH_FAILED;
-	}
+	if (strcasecmp(signature, B_SOUNDS_PREFERENCES_SIGNATURE) == 0)
+		return RosterHost::SoundsPreferences().CallLast(initialMessage).value_or(B_LAUNCH_FAILED);
 	entry_ref ref;
 	return FindApp(signature, &ref) == B_OK ? B_LAUNCH_FAILED : B_NAME_NOT_FOUND;
 }
 
-browser_launch_hook set_browser_launch_hook(browser_launch_hook hook)
+namespace RosterHost {
+
+// Never destroyed: a window's thread may launch or open the sounds after main has returned.
+BrowserLaunchHook& BrowserLaunches()
 {
-	std::lock_guard<std::mutex> guard(TheHooks().lock);
-	return std::exchange(TheHooks().browser, std::move(hook));
+	static BrowserLaunchHook* hooks = new BrowserLaunchHook;
+	return *hooks;
 }
 
-sounds_preferences_hook set_sounds_preferences_hook(sounds_preferences_hook hook)
+BrowserRefusalHook& BrowserRefusals()
 {
-	std::lock_guard<std::mutex> guard(TheHooks().lock);
-	return std::exchange(TheHooks().sounds, std::move(hook));
+	static BrowserRefusalHook* hooks = new BrowserRefusalHook;
+	return *hooks;
 }
+
+SoundsPreferencesHook& SoundsPreferences()
+{
+	static SoundsPreferencesHook* hooks = new SoundsPreferencesHook;
+	return *hooks;
+}
+
+} // namespace RosterHost

@@ -1,0 +1,205 @@
+#include "IniFile.h"
+
+#include "IniMemory.h"
+#include "IniNodes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+using IniMemory::Create;
+using IniMemory::DuplicateText;
+using IniMemory::OutOfMemory;
+using IniMemory::TextOrEmpty;
+
+void IniNodes::TakeNodes(NodeList& to, NodeList& from)
+{
+	std::swap(to.count, from.count);
+	std::swap(to.head, from.head);
+	std::swap(to.tail, from.tail);
+}
+
+IniNode::IniNode() : IniNode("", "") {}
+
+IniNode::IniNode(const char* nameText, const char* valueText)
+    : name(nullptr), str(nullptr), children(nullptr), next(nullptr)
+{
+	children = Create<NodeList>();
+	try {
+		SetName(nameText);
+		SetStr(valueText);
+	} catch (...) {
+		DeleteStr(name);
+		delete children;
+		throw;
+	}
+}
+
+IniNode::IniNode(const IniNode& other) : name(nullptr), str(nullptr), children(nullptr), next(nullptr)
+{
+	try {
+		CopyStr(&name, other.name);
+		CopyStr(&str, other.str);
+		children = other.children != nullptr ? Create<NodeList>(*other.children) : Create<NodeList>();
+	} catch (...) {
+		DeleteStr(name);
+		DeleteStr(str);
+		throw;
+	}
+}
+
+IniNode::~IniNode()
+{
+	delete children;
+	DeleteStr(name);
+	DeleteStr(str);
+}
+
+IniNode& IniNode::operator=(const IniNode& other)
+{
+	if (this == &other)
+		return *this;
+	// Copied first: other may lie in this node's subtree, and a failure leaves this node whole.
+	IniNode copy(other);
+	std::swap(name, copy.name);
+	std::swap(str, copy.str);
+	std::swap(children, copy.children);
+	return *this;
+}
+
+void IniNode::SetName(const char* s)
+{
+	CopyStr(&name, s);
+}
+
+void IniNode::SetStr(const char* s)
+{
+	CopyStr(&str, s);
+}
+
+void IniNode::CopyStr(char** field, const char* src)
+{
+	if (field == nullptr || src == nullptr)
+		return;
+	char* copy = DuplicateText(src);
+	DeleteStr(*field);
+	*field = copy;
+}
+
+char* IniNode::AllocStr(unsigned long size)
+{
+	char* block = static_cast<char*>(IniMemory::AllocateBlock(size));
+	if (block == nullptr)
+		OutOfMemory();
+	return block;
+}
+
+void IniNode::DeleteStr(char* s)
+{
+	std::free(s);
+}
+
+void IniNode::PrintContents(const char* indent) const
+{
+	const char* lead = TextOrEmpty(indent);
+	if (str == nullptr || str[0] == '\0')
+		std::printf("%s\"%s\"\n", lead, TextOrEmpty(name));
+	else
+		std::printf("%s\"%s\" >> \"%s\"\n", lead, TextOrEmpty(name), str);
+	if (children == nullptr)
+		return;
+	for (const IniNode* child = children->head; child != nullptr; child = child->next)
+		child->PrintContents("  ");
+}
+
+NodeList::NodeList() : count(0), head(nullptr), tail(nullptr) {}
+
+NodeList::NodeList(const NodeList& other) : NodeList()
+{
+	Clone(other);
+}
+
+NodeList::~NodeList()
+{
+	Clear();
+}
+
+NodeList& NodeList::operator=(const NodeList& other)
+{
+	Clone(other);
+	return *this;
+}
+
+void NodeList::Clone(const NodeList& other)
+{
+	if (this == &other)
+		return;
+	// The copies are made before this list lets its nodes go, since other may lie inside one of
+	// them; a failure still leaves this list holding the copies made so far.
+	NodeList copies;
+	try {
+		for (const IniNode* node = other.head; node != nullptr; node = node->next)
+			copies.Add(Create<IniNode>(*node));
+	} catch (...) {
+		Clear();
+		IniNodes::TakeNodes(*this, copies);
+		throw;
+	}
+	Clear();
+	IniNodes::TakeNodes(*this, copies);
+}
+
+void NodeList::Add(IniNode* node)
+{
+	if (node == nullptr)
+		return;
+	if (head == nullptr)
+		head = node;
+	else
+		tail->next = node;
+	tail = node;
+	count++;
+}
+
+IniNode* NodeList::Add(const char* name)
+{
+	IniNode* node = Create<IniNode>(name, "");
+	Add(node);
+	return node;
+}
+
+IniNode* NodeList::Remove()
+{
+	IniNode* node = head;
+	if (node == nullptr)
+		return nullptr;
+	head = node->next;
+	if (head == nullptr)
+		tail = nullptr;
+	// Unlinked for good, so the caller may add it to a list again.
+	node->next = nullptr;
+	count--;
+	return node;
+}
+
+void NodeList::Clear()
+{
+	while (IniNode* node = Remove())
+		delete node;
+}
+
+int32_t NodeList::Count() const
+{
+	return count;
+}
+
+IniNode* NodeList::FindNode(const char* name) const
+{
+	if (name == nullptr)
+		return nullptr;
+	for (IniNode* node = head; node != nullptr; node = node->next) {
+		if (node->name != nullptr && std::strcmp(node->name, name) == 0)
+			return node;
+	}
+	return nullptr;
+}

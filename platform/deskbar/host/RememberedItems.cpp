@@ -1,0 +1,128 @@
+#include "RememberedItems.h"
+
+#include <FindDirectory.h>
+#include <PrivateFile.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "HostText.h"
+#include "Tray.h"
+
+namespace DeskbarHost {
+
+namespace {
+
+constexpr char kListName[] = "newsperch-deskbar-items";
+// A tray holds nine items; a list much longer than theirs was not written by a host.
+constexpr size_t kListLimit = 64 * 1024;
+
+} // namespace
+
+std::string FormatItemList(const std::vector<std::string>& files)
+{
+	std::string text;
+	for (const std::string& file : files)
+		text += "item " + Quote(file) + "\n";
+	return text;
+}
+
+std::vector<std::string> ParseItemList(const std::string& text, std::vector<std::string>* problems)
+{
+	std::vector<std::string> files;
+	size_t start = 0;
+	for (int number = 1; start < text.size(); number++) {
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		std::string line = text.substr(start, end - start);
+		start = end + 1;
+
+		std::vector<Word> words;
+		std::string error;
+		if (!SplitWords(line, &words, &error)) {
+			problems->push_back("line " + std::to_string(number) + ": " + error);
+			continue;
+		}
+		if (words.empty())
+			continue;
+		if (words.size() != 2 || words[0].quoted || words[0].text != "item" || !words[1].quoted ||
+		    words[1].text.empty() || words[1].text[0] != '/') {
+			problems->push_back("line " + std::to_string(number) + ": not an item with an absolute file");
+			continue;
+		}
+		files.push_back(words[1].text);
+	}
+	return files;
+}
+
+std::string RememberedItems::DefaultPath()
+{
+	char folder[4096];
+	if (find_directory(B_USER_SETTINGS_DIRECTORY, folder, sizeof(folder), true) != B_OK)
+		return "";
+	return std::string(folder) + "/" + kListName;
+}
+
+void RememberedItems::Restore(Tray& tray)
+{
+	if (fPath.empty())
+		return;
+	std::string text;
+	status_t status = read_private_file(fPath.c_str(), &text, kListLimit);
+	if (status == B_ENTRY_NOT_FOUND)
+		return;
+	if (status != B_OK) {
+		std::fprintf(stderr, "deskbar: cannot read the remembered items in %s: %s\n", fPath.c_str(),
+		             StatusName(status).c_str());
+		return;
+	}
+
+	fRestoring = true;
+	std::vector<std::string> problems;
+	std::vector<std::string> files = ParseItemList(text, &problems);
+	for (const std::string& problem : problems)
+		std::fprintf(stderr, "deskbar: dropped from the remembered items in %s, %s\n", fPath.c_str(),
+		             problem.c_str());
+	for (const std::string& file : files) {
+		struct stat info;
+		if (stat(file.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+			std::fprintf(stderr, "deskbar: dropped the remembered item %s: its file has gone\n",
+			             Quote(file).c_str());
+			continue;
+		}
+		int32 id = -1;
+		status = tray.AddItem(file, &id);
+		if (status != B_OK)
+			std::fprintf(stderr, "deskbar: dropped the remembered item %s: %s\n", Quote(file).c_str(),
+			             StatusName(status).c_str());
+	}
+	fRestoring = false;
+	Write(tray);
+}
+
+void RememberedItems::Remember(const Tray& tray)
+{
+	if (!fRestoring)
+		Write(tray);
+}
+
+void RememberedItems::Write(const Tray& tray)
+{
+	if (fPath.empty())
+		return;
+	std::lock_guard<std::mutex> guard(fLock);
+	std::vector<std::string> files;
+	for (const TrayItem& item : tray.Items())
+		files.push_back(item.path);
+	status_t status = replace_private_file(fPath.c_str(), FormatItemList(files));
+	if (status != B_OK && !fFailureSaid)
+		std::fprintf(stderr, "deskbar: cannot remember the items in %s: %s\n", fPath.c_str(),
+		             StatusName(status).c_str());
+	fFailureSaid = status != B_OK;
+}
+
+} // namespace DeskbarHost

@@ -1,0 +1,69 @@
+// A temporary folder for one test and the build installed into it by the build's own install step,
+// below a prefix whose path holds a blank, as a home folder may; the installed programs run with a
+// private settings folder, home and Deskbar runtime folder inside the same temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Subprocess.h"
+
+namespace install_test {
+
+using Clock = Subprocess::Clock;
+using namespace std::chrono_literals;
+
+// How a program that was run to its end ended, and what it printed.
+struct Finished {
+	// As from waitpid; nullopt when the program was still running at the deadline (it is killed).
+	std::optional<int> status;
+	std::string output;
+	std::string error;
+
+	// True when the program ended by itself with this exit status.
+	bool ExitedWith(int code) const;
+};
+
+// Runs the program (an absolute path first) to its end, with these variables added to the test's
+// environment.
+Finished RunToEnd(const std::vector<std::string>& argv,
+                  const std::map<std::string, std::string>& environment = {}, Clock::duration timeout = 60s);
+
+// The keys of the [Desktop Entry] group of the entry file at `path`, their values as they stand
+// in the file; empty when the file cannot be read.
+std::map<std::string, std::string> ReadDesktopEntry(const std::string& path);
+
+// The program and arguments of an entry's Exec value, its escapes and quotes undone as the
+// desktop entry rules say. Field codes other than %% are not expected here; empty when the value
+// cannot be split.
+std::vector<std::string> ExecArguments(const std::string& value);
+
+// The regular files and links below `folder`, as paths relative to it.
+std::set<std::string> FilesBelow(const std::string& folder);
+
+class InstallFixture : public testing::Test {
+protected:
+	void SetUp() override;
+	void TearDown() override;
+
+	// Runs the build's install step with Prefix() and these variables added (DESTDIR, say);
+	// fails the test when it does not succeed.
+	void Install(const std::string& prefix, const std::map<std::string, std::string>& environment = {});
+	void Install() { Install(Prefix()); }
+
+	const std::string& Folder() const { return fFolder; }
+	std::string Prefix() const { return fFolder + "/my programs"; }
+	std::string SettingsFolder() const { return fFolder + "/settings"; }
+	// The private settings folder, home and runtime folder; browsers do nothing.
+	std::map<std::string, std::string> Environment() const;
+
+private:
+	std::string fFolder;
+};
+
+} // namespace install_test

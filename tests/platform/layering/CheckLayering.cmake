@@ -1,0 +1,26 @@
+# cmake -DBUILD=<build folder> -DPROBES=<probes.txt> -P CheckLayering.cmake
+# Builds each probe ("target header refused|compiles", one a line) and fails unless every one
+# that must be refused stops for its header alone and every control compiles.
+file(STRINGS ${PROBES} probes)
+set(failures "")
+foreach(probe IN LISTS probes)
+  separate_arguments(fields UNIX_COMMAND "${probe}")
+  list(GET fields 0 target)
+  list(GET fields 1 header)
+  list(GET fields 2 expect)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target ${target}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  string(REPLACE "." "\\." pattern "${header}")
+  if(expect STREQUAL "compiles")
+    if(NOT result EQUAL 0)
+      string(APPEND failures "${target} should compile:\n${output}\n")
+    endif()
+  elseif(result EQUAL 0)
+    string(APPEND failures "${target} compiled, but ${header} belongs to a kit above it\n")
+  elseif(NOT output MATCHES "${pattern}: No such file|'${pattern}' file not found")
+    string(APPEND failures "${target} failed for another reason than ${header}:\n${output}\n")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
