@@ -108,7 +108,8 @@ private:
 	std::deque<InterfaceHost::MenuChoice> fChoices;
 	std::vector<InterfaceHost::MenuDescription> fShown;
 	// Last, so that the tracker is removed before what it records goes.
-	interface_test::TrackerGuard fTracker{
+	InterfaceHost::MenuTrackerHook::Scoped fTracker{
+	        InterfaceHost::MenuTrackers(),
 	        [this](const InterfaceHost::MenuDescription& menu) { return Track(menu); }};
 };
 

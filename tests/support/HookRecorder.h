@@ -60,11 +60,23 @@ public:
 		return fRecords.size();
 	}
 
-	// True once `count` calls have come, within `timeout`.
-	bool WaitForCount(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
+	// True once `condition` holds for the records so far, checked now and again after each call,
+	// within `timeout`. It runs on a copy of the records without the recorder's lock, so it may
+	// itself wait for what the calling thread holds (a window's lock, say).
+	template <typename Condition>
+	bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
 	{
+		const auto deadline = std::chrono::steady_clock::now() + timeout;
 		std::unique_lock<std::mutex> guard(fLock);
-		return fChanged.wait_for(guard, timeout, [&] { return fRecords.size() >= count; });
+		for (;;) {
+			const std::vector<Record> records = fRecords;
+			guard.unlock();
+			if (condition(records))
+				return true;
+			guard.lock();
+			if (!fChanged.wait_until(guard, deadline, [&] { return fRecords.size() != records.size(); }))
+				return false;
+		}
 	}
 
 private:

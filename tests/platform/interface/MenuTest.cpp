@@ -164,11 +164,12 @@ TEST(PopUpMenuTest, GoAsksTheTrackerAndDeliversAfterReturning)
 	Mailbox<MenuDescription> shown;
 	MenuChoice answer;
 	std::mutex answerLock;
-	TrackerGuard tracker([&](const MenuDescription& menu) {
-		shown.Put(menu);
-		std::lock_guard<std::mutex> guard(answerLock);
-		return answer;
-	});
+	InterfaceHost::MenuTrackerHook::Scoped tracker(InterfaceHost::MenuTrackers(),
+	                                               [&](const MenuDescription& menu) {
+		                                               shown.Put(menu);
+		                                               std::lock_guard<std::mutex> guard(answerLock);
+		                                               return answer;
+	                                               });
 	BWindow* window =
 	        new BWindow(BRect(300, 400, 315, 415), "tray", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
 	window->AddChild(new MenuView(&log));

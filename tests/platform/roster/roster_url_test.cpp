@@ -4,6 +4,8 @@
 #include <Roster.h>
 #include <RosterHost.h>
 
+#include "HookRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -22,33 +24,23 @@ struct Refusal {
 	std::string reason;
 };
 
+Seen SeenOf(const char* url, const BMessage* message)
+{
+	const char* field = "";
+	message->FindString("be:url", &field);
+	return Seen{url, field};
+}
+
+Refusal RefusalOf(const char* url, const char* reason)
+{
+	return Refusal{url != nullptr ? std::optional<std::string>(url) : std::nullopt, reason};
+}
+
 // Records every launch and every refusal while it lives, in place of the hooks installed before.
-class LaunchRecorder {
-public:
-	LaunchRecorder()
-	{
-		fBrowser = RosterHost::BrowserLaunches().Install([this](const char* url, const BMessage* message) {
-			const char* field = "";
-			message->FindString("be:url", &field);
-			fLaunches.push_back({url, field});
-			return status_t(B_OK);
-		});
-		fRefusal = RosterHost::BrowserRefusals().Install([this](const char* url, const char* reason) {
-			fRefusals.push_back({url != nullptr ? std::optional<std::string>(url) : std::nullopt, reason});
-		});
-	}
-	~LaunchRecorder()
-	{
-		RosterHost::BrowserLaunches().Remove(fBrowser);
-		RosterHost::BrowserRefusals().Remove(fRefusal);
-	}
-
-	std::vector<Seen> fLaunches;
-	std::vector<Refusal> fRefusals;
-
-private:
-	int32 fBrowser = 0;
-	int32 fRefusal = 0;
+struct LaunchRecorder {
+	HookRecorder<RosterHost::BrowserLaunchHook, Seen> launches{RosterHost::BrowserLaunches(), SeenOf,
+	                                                           status_t(B_OK)};
+	HookRecorder<RosterHost::BrowserRefusalHook, Refusal> refusals{RosterHost::BrowserRefusals(), RefusalOf};
 };
 
 status_t Open(const std::string& url)
@@ -73,11 +65,12 @@ TEST(RosterUrl, ControlsAndSpacesAroundAUrlAreTakenOff)
 		SCOPED_TRACE(c.url);
 		LaunchRecorder recorder;
 		EXPECT_EQ(Open(c.url), B_OK);
-		ASSERT_EQ(recorder.fLaunches.size(), 1u);
+		const std::vector<Seen> launches = recorder.launches.Records();
+		ASSERT_EQ(launches.size(), 1u);
 		// The browser reads the same URL in its message as the one it is given.
-		EXPECT_EQ(recorder.fLaunches[0].url, c.opened);
-		EXPECT_EQ(recorder.fLaunches[0].messageUrl, c.opened);
-		EXPECT_TRUE(recorder.fRefusals.empty());
+		EXPECT_EQ(launches[0].url, c.opened);
+		EXPECT_EQ(launches[0].messageUrl, c.opened);
+		EXPECT_EQ(recorder.refusals.Count(), 0u);
 	}
 }
 
@@ -100,19 +93,21 @@ TEST(RosterUrl, ARefusedUrlIsReportedWithItsReason)
 		SCOPED_TRACE(c.url);
 		LaunchRecorder recorder;
 		EXPECT_EQ(Open(c.url), B_BAD_VALUE);
-		EXPECT_TRUE(recorder.fLaunches.empty());
-		ASSERT_EQ(recorder.fRefusals.size(), 1u);
-		EXPECT_EQ(recorder.fRefusals[0].url, c.checked);
-		EXPECT_EQ(recorder.fRefusals[0].reason, c.reason);
+		EXPECT_EQ(recorder.launches.Count(), 0u);
+		const std::vector<Refusal> refusals = recorder.refusals.Records();
+		ASSERT_EQ(refusals.size(), 1u);
+		EXPECT_EQ(refusals[0].url, c.checked);
+		EXPECT_EQ(refusals[0].reason, c.reason);
 	}
 
 	LaunchRecorder recorder;
 	BMessage noUrl('NPOP');
 	EXPECT_EQ(be_roster->Launch(B_WEB_BROWSER_SIGNATURE, &noUrl), B_BAD_VALUE);
 	EXPECT_EQ(be_roster->Launch(B_WEB_BROWSER_SIGNATURE, nullptr), B_BAD_VALUE);
-	ASSERT_EQ(recorder.fRefusals.size(), 2u);
-	EXPECT_EQ(recorder.fRefusals[0].url, std::nullopt);
-	EXPECT_EQ(recorder.fRefusals[0].reason, "no \"be:url\" in the message");
+	const std::vector<Refusal> refusals = recorder.refusals.Records();
+	ASSERT_EQ(refusals.size(), 2u);
+	EXPECT_EQ(refusals[0].url, std::nullopt);
+	EXPECT_EQ(refusals[0].reason, "no \"be:url\" in the message");
 }
 
 } // namespace
