@@ -102,10 +102,7 @@ TEST(StoreFailure, TheNewFileIsNeverWiderThanTheOldOne)
 	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	IniFile document = Document();
-	const struct OpenUmask {
-		mode_t saved = umask(0);
-		~OpenUmask() { umask(saved); }
-	} open;
+	const ScopedUmask open(0);
 	for (mode_t mode : {0600, 0640, 0604}) {
 		SCOPED_TRACE(mode);
 		WriteFile(path, "[Newsperch]\nProxyAuth=user:secret\n\n");

@@ -88,17 +88,7 @@ protected:
 	}
 
 	// Names of the entries in the settings folder, sorted, joined by blanks.
-	std::string Listing() const
-	{
-		std::vector<std::string> names;
-		for (const fs::directory_entry& entry : fs::directory_iterator(fFolder))
-			names.push_back(entry.path().filename().string());
-		std::sort(names.begin(), names.end());
-		std::string text;
-		for (const std::string& name : names)
-			text += (text.empty() ? "" : " ") + name;
-		return text;
-	}
+	std::string Listing() const { return fSettings.Listing(); }
 
 	PrivateSettingsFolder fSettings{"settings_test"};
 	std::string fFolder;

@@ -62,19 +62,6 @@ public:
 	ScopedWatch& operator=(const ScopedWatch&) = delete;
 };
 
-// A umask that leaves new files readable by others, as many users have it, so that only the
-// save itself can keep the credentials private.
-class ScopedUmask {
-public:
-	explicit ScopedUmask(mode_t mask) : fSaved(umask(mask)) {}
-	~ScopedUmask() { umask(fSaved); }
-	ScopedUmask(const ScopedUmask&) = delete;
-	ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-	mode_t fSaved;
-};
-
 class SettingsWriteTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -104,6 +91,8 @@ namespace {
 // that others may read, neither in the old file nor in the new one being written.
 TEST_F(SettingsWriteTest, NoFileOthersCanReadWhileASaveWrites)
 {
+	// A umask that leaves new files readable by others, as many users have it, so that only the
+	// save itself can keep the credentials private.
 	ScopedUmask mask(022);
 	struct Case {
 		const char* name;

@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace loopback {
 
@@ -124,6 +126,28 @@ bool SendAll(int fd, const std::string& bytes)
 		sent += size_t(count);
 	}
 	return true;
+}
+
+UnixSocket::UnixSocket(const std::string& path, bool listening)
+{
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address.sun_path))
+		return;
+	std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+	fFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (fFd < 0)
+		return;
+	if (bind(fFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+	    (listening && listen(fFd, 4) != 0))
+		Close();
+}
+
+void UnixSocket::Close()
+{
+	if (fFd >= 0)
+		close(fFd);
+	fFd = -1;
 }
 
 } // namespace loopback

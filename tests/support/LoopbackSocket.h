@@ -1,5 +1,6 @@
-// Socket helpers for tests that stand in for a server, or talk to one, on the loopback address.
-// Every wait in them is bounded; none of them owns a socket beyond the call, except where said.
+// Socket helpers for tests that stand in for a server, or talk to one, on the loopback address or
+// at a path of the test's own. Every wait in them is bounded; none of them owns a socket beyond
+// the call, except where said.
 #pragma once
 
 #include <sys/socket.h>
@@ -31,5 +32,23 @@ std::string ReadUntilClosed(int fd, std::chrono::milliseconds limit = std::chron
 // Sends all of `bytes`, or as much as the peer takes before it goes; never raises SIGPIPE.
 // True when everything was sent.
 bool SendAll(int fd, const std::string& bytes);
+
+// A Unix domain socket bound at `path` while it lives, and listening when asked: a server's live
+// socket, or, not listening, the file that a server which died left behind. The file stays when
+// the socket goes.
+class UnixSocket {
+public:
+	UnixSocket(const std::string& path, bool listening);
+	~UnixSocket() { Close(); }
+	UnixSocket(const UnixSocket&) = delete;
+	UnixSocket& operator=(const UnixSocket&) = delete;
+
+	// False when the socket could not be bound (or made to listen).
+	bool Bound() const { return fFd >= 0; }
+	void Close();
+
+private:
+	int fFd = -1;
+};
 
 } // namespace loopback

@@ -175,10 +175,11 @@ std::string Subprocess::OutputText() const
 	return fOutput.text;
 }
 
-bool Subprocess::WaitForOutputEnd(Clock::duration timeout)
+bool Subprocess::WaitForStreamsEnd(Clock::duration timeout)
 {
 	std::unique_lock<std::mutex> guard(fLock);
-	return fChanged.wait_until(guard, Clock::now() + timeout, [this] { return fOutput.ended; });
+	return fChanged.wait_until(guard, Clock::now() + timeout,
+	                           [this] { return fOutput.ended && fError.ended; });
 }
 
 bool Subprocess::WaitForError(const std::string& text, Clock::duration timeout)

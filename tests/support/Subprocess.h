@@ -18,12 +18,12 @@
 
 struct SubprocessOptions {
 	// Added to (or replacing in) the test's own environment.
-	std::map<std::string, std::string> environment;
+	std::map<std::string, std::string> environment{};
 	// In a process group of its own, so that a signal can reach the program and its children.
 	bool ownProcessGroup = false;
 	// Run as this user and group (the test must run as root).
-	std::optional<uid_t> user;
-	std::optional<gid_t> group;
+	std::optional<uid_t> user{};
+	std::optional<gid_t> group{};
 	// Standard error goes into the standard output pipe, so that both read as one text in the
 	// order they were written.
 	bool errorsToOutput = false;
@@ -55,9 +55,9 @@ public:
 	std::string OutputText() const;
 	// Waits until standard error holds `text`.
 	bool WaitForError(const std::string& text, Clock::duration timeout = std::chrono::seconds(10));
-	// Waits until standard output has ended: the program, and whatever it started with the same
-	// output, have closed it. True when it ended in time.
-	bool WaitForOutputEnd(Clock::duration timeout = std::chrono::seconds(10));
+	// Waits until standard output and standard error have ended: the program, and whatever it
+	// started with the same pipes, have closed them. True when they ended in time.
+	bool WaitForStreamsEnd(Clock::duration timeout = std::chrono::seconds(10));
 
 	void Signal(int signal, bool wholeGroup = false);
 	// The exit status (as from waitpid) once the program has ended, or nullopt when it still runs

@@ -67,15 +67,7 @@ std::string TemporaryFolder::Write(const std::string& name, const std::vector<ui
 
 std::string TemporaryFolder::Listing() const
 {
-	std::vector<std::string> names;
-	std::error_code ignored;
-	for (const auto& entry : std::filesystem::directory_iterator(fPath, ignored))
-		names.push_back(entry.path().filename().string());
-	std::sort(names.begin(), names.end());
-	std::string text;
-	for (const std::string& name : names)
-		text += (text.empty() ? "" : " ") + name;
-	return text;
+	return ::Listing(fPath);
 }
 
 PrivateSettingsFolder::PrivateSettingsFolder(const char* stem)
@@ -94,6 +86,24 @@ std::optional<std::string> PrivateSettingsFolder::ReadSettings() const
 	if (!std::filesystem::exists(SettingsFile(), error))
 		return std::nullopt;
 	return ReadFile(SettingsFile());
+}
+
+std::string PrivateSettingsFolder::Listing() const
+{
+	return ::Listing(fFolder.Path());
+}
+
+std::string Listing(const std::filesystem::path& folder)
+{
+	std::vector<std::string> names;
+	std::error_code ignored;
+	for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	std::string text;
+	for (const std::string& name : names)
+		text += (text.empty() ? "" : " ") + name;
+	return text;
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes)

@@ -1,6 +1,9 @@
-// Folders and environment values that a test owns for its lifetime, so that the user's real
-// folders are never touched and every test starts from nothing; and whole-file reads and writes.
+// Folders, environment values and the file creation mask that a test owns for its lifetime, so
+// that the user's real folders are never touched and every test starts from nothing; and
+// whole-file reads and writes.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -43,7 +46,7 @@ public:
 	// Writes `bytes` to the file `name` in the folder, replacing any; its path.
 	std::string Write(const std::string& name, std::string_view bytes) const;
 	std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-	// The names of the entries in the folder, sorted, one blank between two.
+	// The names of the entries in the folder, as ::Listing gives them.
 	std::string Listing() const;
 
 private:
@@ -63,12 +66,30 @@ public:
 	void WriteSettings(std::string_view text) const;
 	// The settings file's bytes, or nothing when there is no file.
 	std::optional<std::string> ReadSettings() const;
+	// The names of the entries in the folder, as ::Listing gives them.
+	std::string Listing() const;
 
 private:
 	// Made before the variable points at it, removed after the variable is restored.
 	TemporaryFolder fFolder;
 	EnvironmentValue fHome;
 };
+
+// Sets the process's file mode creation mask for its lifetime, then puts the earlier one back.
+class ScopedUmask {
+public:
+	explicit ScopedUmask(mode_t mask) : fSaved(umask(mask)) {}
+	~ScopedUmask() { umask(fSaved); }
+	ScopedUmask(const ScopedUmask&) = delete;
+	ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+	const mode_t fSaved;
+};
+
+// The names of the entries in `folder`, sorted, one blank between two; empty when it cannot be
+// read.
+std::string Listing(const std::filesystem::path& folder);
 
 // Writes `bytes` as the whole file at `path`, replacing any; a test failure when it cannot.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "Eventually.h"
 #include "HostLines.h"
 #include "LoopbackSocket.h"
 #include "Subprocess.h"
 
 namespace system_test {
 namespace {
+
+using namespace std::chrono_literals;
+using host_lines::Fields;
+using host_lines::StartsWith;
 
 // Sends `request` to 127.0.0.1:`port` and reads the reply until the server closes.
 std::string Fetch(int port, const std::string& request)
@@ -106,13 +111,11 @@ TEST(DemoFeedTest, NewItemsComeOverTimeAndTheReplyListsTheNewest)
 	DemoFeed feed({"--start", "1", "--every", "0.1", "--listed", "2"});
 	ASSERT_GT(feed.Port(), 0);
 	std::string body;
-	Clock::time_point deadline = Clock::now() + 10s;
 	// The newest item's number grows; the reply keeps listing two, the newest first.
-	while (Clock::now() < deadline) {
+	Eventually([&] {
 		body = Body(Fetch(feed.Port(), "GET /backend/recent HTTP/1.1\n\n"));
-		if (body.find("/app/4\n") != std::string::npos)
-			break;
-	}
+		return body.find("/app/4\n") != std::string::npos;
+	});
 	size_t newest = body.find("/app/");
 	ASSERT_NE(newest, std::string::npos) << body;
 	int first = std::stoi(body.substr(newest + 5));

@@ -16,6 +16,10 @@
 namespace system_test {
 namespace {
 
+using namespace std::chrono_literals;
+using host_lines::Fields;
+using host_lines::StartsWith;
+
 bool Accepts(int port)
 {
 	int fd = loopback::Connect(port);

@@ -12,10 +12,17 @@
 #include <vector>
 
 #include "HostLines.h"
-#include "Subprocess.h"
+#include "HostProcess.h"
+#include "RunProcess.h"
 #include "TestFolders.h"
 
 namespace system_test {
+
+using Clock = Subprocess::Clock;
+using namespace std::chrono_literals;
+using host_lines::Fields;
+using host_lines::HostProcess;
+using host_lines::StartsWith;
 
 class TrayFixture : public testing::Test {
 protected:
@@ -39,9 +46,9 @@ protected:
 	// The host's event lines so far whose fields begin with `prefix`.
 	size_t CountLines(const std::vector<std::string>& prefix) const;
 
-	// Runs a program of the build in the test's environment and waits for its exit status.
-	std::optional<int> Run(const std::vector<std::string>& argv, SubprocessOptions options = {},
-	                       std::string* output = nullptr);
+	// Runs a program of the build in the test's environment and the options' to its end; its
+	// standard output, with its standard error apart.
+	ProcessResult Run(const std::vector<std::string>& argv, SubprocessOptions options = {});
 	// Runs deskbar-request with these arguments; its first line of output.
 	std::string Request(const std::vector<std::string>& arguments, SubprocessOptions options = {});
 	// Runs the program and expects it to end with 0.
@@ -50,7 +57,7 @@ protected:
 	TemporaryFolder fTemporary{"newsperch-system"};
 	// The temporary folder's path.
 	const std::string fFolder = fTemporary.Path().string();
-	std::unique_ptr<Subprocess> fHost;
+	std::unique_ptr<HostProcess> fHost;
 };
 
 // The exact request that a check sends through the proxy with the credentials "demo:demo".

@@ -2,16 +2,15 @@
 #include <DeskbarSocket.h>
 #include <OS.h>
 
+#include "LoopbackSocket.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -143,12 +142,8 @@ TEST(DeskbarListenTest, OneHostPerSocketAndStaleSocketsReplaced)
 
 	// A host that died leaves its socket file behind; nobody listens there.
 	{
-		int stale = socket(AF_UNIX, SOCK_STREAM, 0);
-		sockaddr_un address = {};
-		address.sun_family = AF_UNIX;
-		std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-		ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-		close(stale);
+		loopback::UnixSocket stale(path, false);
+		ASSERT_TRUE(stale.Bound());
 	}
 	EXPECT_EQ(connect_deskbar_socket(path, &client, system_time() + kSecond), B_NAME_NOT_FOUND);
 

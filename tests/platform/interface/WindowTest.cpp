@@ -1,4 +1,5 @@
 #include "InterfaceTestSupport.h"
+#include "RunProcess.h"
 
 #include <AppDefs.h>
 #include <OS.h>
@@ -7,18 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -156,22 +151,9 @@ TEST(WindowTest, QuittingDetachesEveryViewThenDestroysThem)
 // A program may end while one of its windows is still being torn down on the window's thread.
 TEST(WindowTest, ATeardownThatOutlivesMainFindsThePlatformAlive)
 {
-	char program[] = LATE_WINDOW;
-	char* argv[] = {program, nullptr};
-	pid_t child = -1;
-	ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
-	int status = 0;
-	auto deadline = std::chrono::steady_clock::now() + kDeadline;
-	pid_t ended = 0;
-	while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-		snooze(10000);
-	if (ended == 0) {
-		kill(child, SIGKILL);
-		waitpid(child, &status, 0);
-		FAIL() << "the program did not end";
-	}
-	ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-	EXPECT_EQ(WEXITSTATUS(status), 0);
+	ProcessResult run = RunProcess({LATE_WINDOW}, {.errorsToOutput = true}, kDeadline);
+	ASSERT_TRUE(run.finished) << "the program hung or a signal ended it: " << run.output;
+	EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
 // Records each mouse-down with what GetMouse says during it.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,7 @@ namespace {
 
 class BeepRegistryTest : public testing::Test {
 protected:
-	std::string EventList() const
-	{
-		std::ifstream in(fFolder.Path() / "system_beep_events");
-		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-	}
+	std::string EventList() const { return ReadFile(fFolder.Path() / "system_beep_events"); }
 	void Append(const std::string& text) const
 	{
 		std::ofstream(fFolder.Path() / "system_beep_events", std::ios::app) << text;

@@ -1,19 +1,17 @@
-// Reading the Deskbar host's event lines: their fields, and matchers for lines by their first fields.
+// Reading the Deskbar host's event lines, as its text front end writes them: their fields, and
+// matchers for lines by their first fields. For tests that link the host's library
+// (test_host_support).
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace system_test {
-
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
+namespace host_lines {
 
 // The words of an event line of the Deskbar host, its quoted fields unquoted.
 std::vector<std::string> Fields(const std::string& line);
 // A matcher for lines whose fields begin with `prefix`.
 std::function<bool(const std::string&)> StartsWith(std::vector<std::string> prefix);
 
-} // namespace system_test
+} // namespace host_lines

@@ -2,7 +2,7 @@
 
 #include <HostText.h>
 
-namespace system_test {
+namespace host_lines {
 
 std::vector<std::string> Fields(const std::string& line)
 {
@@ -30,4 +30,4 @@ std::function<bool(const std::string&)> StartsWith(std::vector<std::string> pref
 	};
 }
 
-} // namespace system_test
+} // namespace host_lines
