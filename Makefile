@@ -4,7 +4,7 @@ FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all test test-plain test-sanitize test-tsan fuzz run install uninstall package clean
+.PHONY: all test test-plain test-sanitize test-tsan fuzz bench run install uninstall package clean
 
 all: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -48,6 +48,16 @@ test-tsan: build-tsan/build.ninja
 fuzz: build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	sh cmake/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+# Every benchmark, ours beside the libraries it is measured against, each pinned to one core
+# (BENCH_CPU, the last one by default) with repetitions: medians and spread, then their ratios.
+BENCH_CPU ?= $(shell expr $$(nproc) - 1)
+BENCH_REPETITIONS ?= 5
+bench:
+	bash cmake/install-dependencies.sh bench
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS) --target benchmarks
+	sh cmake/run-benchmarks.sh build $(BENCH_CPU) $(BENCH_REPETITIONS)
 
 # The tray on a local demo feed, in this terminal; see the README for what to type.
 run: build/build.ninja

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need and that this machine lacks:
 # nothing at all when every one is there. Run by the Makefile before it first configures a
-# build folder, and by CI.
+# build folder, and by CI. With the argument "bench" it also installs the libraries that the
+# comparison benchmarks measure us against (`make bench`); nothing else needs them.
 set -euo pipefail
 
 packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
 # Installing and packaging: entries checked, the package's dependencies found (dpkg-shlibdeps,
 # and file, with which CPack picks the programs out), the package checked.
 packages+=(desktop-file-utils dpkg-dev file lintian)
+if [[ "${1:-}" == bench ]]; then
+	packages+=(pkg-config libinih-dev libglib2.0-dev libssl-dev util-linux)
+fi
 missing=()
 for p in "${packages[@]}"; do
 	dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

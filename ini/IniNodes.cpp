@@ -2,9 +2,11 @@
 
 #include "IniMemory.h"
 #include "IniNodes.h"
+#include "IniSlots.h"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 using IniMemory::Create;
@@ -17,6 +19,60 @@ void IniNodes::TakeNodes(NodeList& to, NodeList& from)
 	std::swap(to.count, from.count);
 	std::swap(to.head, from.head);
 	std::swap(to.tail, from.tail);
+}
+
+namespace {
+
+using IniSlots::Kind;
+
+void* TakeOrThrow(Kind kind, std::size_t size)
+{
+	void* object = IniSlots::Take(kind, size);
+	if (object == nullptr)
+		throw std::bad_alloc();
+	return object;
+}
+
+} // namespace
+
+void* IniNode::operator new(std::size_t size)
+{
+	return TakeOrThrow(Kind::Node, size);
+}
+
+void* IniNode::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+	return IniSlots::Take(Kind::Node, size);
+}
+
+void IniNode::operator delete(void* node, std::size_t size) noexcept
+{
+	IniSlots::Give(Kind::Node, node, size);
+}
+
+void IniNode::operator delete(void* node, const std::nothrow_t&) noexcept
+{
+	IniSlots::GiveUnsized(Kind::Node, node);
+}
+
+void* NodeList::operator new(std::size_t size)
+{
+	return TakeOrThrow(Kind::List, size);
+}
+
+void* NodeList::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+	return IniSlots::Take(Kind::List, size);
+}
+
+void NodeList::operator delete(void* list, std::size_t size) noexcept
+{
+	IniSlots::Give(Kind::List, list, size);
+}
+
+void NodeList::operator delete(void* list, const std::nothrow_t&) noexcept
+{
+	IniSlots::GiveUnsized(Kind::List, list);
 }
 
 IniNode::IniNode() : IniNode("", "") {}
@@ -197,8 +253,10 @@ IniNode* NodeList::FindNode(const char* name) const
 {
 	if (name == nullptr)
 		return nullptr;
+	// Most names of a list differ from the one sought in their first byte: those cost no call.
+	const char first = name[0];
 	for (IniNode* node = head; node != nullptr; node = node->next) {
-		if (node->name != nullptr && std::strcmp(node->name, name) == 0)
+		if (node->name != nullptr && node->name[0] == first && std::strcmp(node->name, name) == 0)
 			return node;
 	}
 	return nullptr;

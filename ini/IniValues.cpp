@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,97 @@ constexpr std::array<uint8_t, 256> kBlockValues = [] {
 uint8_t BlockValue(char c)
 {
 	return kBlockValues[static_cast<unsigned char>(c)];
+}
+
+// The two characters of every 12 bits: half a group in one look-up.
+constexpr std::array<std::array<char, 2>, 4096> kBlockPairs = [] {
+	std::array<std::array<char, 2>, 4096> pairs{};
+	for (unsigned i = 0; i < 4096; i++)
+		pairs[i] = {kBlockAlphabet[i >> 6], kBlockAlphabet[i & 0x3f]};
+	return pairs;
+}();
+
+// A character's six bits already shifted to their place in a group of 24, one table per place,
+// so that a group is four look-ups joined.
+constexpr std::array<uint32_t, 256> PlacedBlockValues(int shift)
+{
+	std::array<uint32_t, 256> placed{};
+	for (unsigned c = 0; c < 256; c++)
+		placed[c] = static_cast<uint32_t>(kBlockValues[c]) << shift;
+	return placed;
+}
+constexpr std::array<uint32_t, 256> kPlaced0 = PlacedBlockValues(18);
+constexpr std::array<uint32_t, 256> kPlaced1 = PlacedBlockValues(12);
+constexpr std::array<uint32_t, 256> kPlaced2 = PlacedBlockValues(6);
+constexpr std::array<uint32_t, 256> kPlaced3 = PlacedBlockValues(0);
+
+// Eight bytes at from, the first one most significant.
+uint64_t LoadBigEndian(const uint8_t* from)
+{
+	uint64_t bits;
+	std::memcpy(&bits, from, sizeof bits);
+	if constexpr (std::endian::native == std::endian::little)
+		bits = __builtin_bswap64(bits);
+	return bits;
+}
+
+// The top 48 bits of bits to six bytes at to, the most significant first; the two bytes after
+// them are overwritten as well.
+void StoreBigEndian(uint64_t bits, uint8_t* to)
+{
+	if constexpr (std::endian::native == std::endian::little)
+		bits = __builtin_bswap64(bits);
+	std::memcpy(to, &bits, sizeof bits);
+}
+
+// 24 bits to a group of four characters.
+void PutGroup(uint32_t bits, char* text)
+{
+	std::memcpy(text, kBlockPairs[bits >> 12].data(), 2);
+	std::memcpy(text + 2, kBlockPairs[bits & 0xfff].data(), 2);
+}
+
+// The data body's whole blocks of three bytes, each to a group of four characters; the same
+// groups as EncodeBlockToString. Four blocks at a time come from two reads of eight bytes, as
+// long as those stay within the blocks.
+void EncodeBlocks(const uint8_t* bytes, size_t blocks, char* text)
+{
+	size_t i = 0;
+	for (; i + 6 <= blocks; i += 4, bytes += 12, text += 16) {
+		const uint64_t first = LoadBigEndian(bytes);
+		const uint64_t second = LoadBigEndian(bytes + 6);
+		PutGroup(static_cast<uint32_t>(first >> 40), text);
+		PutGroup(static_cast<uint32_t>(first >> 16) & 0xffffff, text + 4);
+		PutGroup(static_cast<uint32_t>(second >> 40), text + 8);
+		PutGroup(static_cast<uint32_t>(second >> 16) & 0xffffff, text + 12);
+	}
+	for (; i < blocks; i++, bytes += 3, text += 4)
+		PutGroup((static_cast<uint32_t>(bytes[0]) << 16) | (static_cast<uint32_t>(bytes[1]) << 8) | bytes[2],
+		         text);
+}
+
+uint32_t GroupBits(const unsigned char* in)
+{
+	return kPlaced0[in[0]] | kPlaced1[in[1]] | kPlaced2[in[2]] | kPlaced3[in[3]];
+}
+
+// Whole groups of four characters, each to a block of three bytes, as DecodeBlockToBuffer. Two
+// groups at a time go out in one write of eight bytes while a further group follows, whose bytes
+// then replace the two written beyond.
+void DecodeGroups(const char* text, size_t groups, uint8_t* bytes)
+{
+	const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+	size_t i = 0;
+	for (; i + 3 <= groups; i += 2, in += 8, bytes += 6)
+		StoreBigEndian((static_cast<uint64_t>(GroupBits(in)) << 40) |
+		                       (static_cast<uint64_t>(GroupBits(in + 4)) << 16),
+		               bytes);
+	for (; i < groups; i++, in += 4, bytes += 3) {
+		const uint32_t bits = GroupBits(in);
+		bytes[0] = static_cast<uint8_t>(bits >> 16);
+		bytes[1] = static_cast<uint8_t>(bits >> 8);
+		bytes[2] = static_cast<uint8_t>(bits);
+	}
 }
 
 } // namespace
@@ -151,8 +243,7 @@ void IniFile::WriteData(const char* section, const char* key, const void* data, 
 	EncodeBlockToString(header + 3, text + 4);
 	if (size != 0) {
 		const uint8_t* bytes = static_cast<const uint8_t*>(data);
-		for (size_t i = 0; i < full; i++)
-			EncodeBlockToString(bytes + 3 * i, text + 8 + 4 * i);
+		EncodeBlocks(bytes, full, text + 8);
 		if (leftover != 0) {
 			// Never read past the caller's bytes.
 			uint8_t scratch[3] = {0, 0, 0};
@@ -200,8 +291,7 @@ uint32_t IniFile::DecodeData(const char* text, uint32_t length, void* buffer, ui
 	uint8_t* out = static_cast<uint8_t*>(buffer);
 	const char* body = text + 8;
 	const size_t full = count / 3;
-	for (size_t i = 0; i < full; i++)
-		DecodeBlockToBuffer(body + 4 * i, out + 3 * i);
+	DecodeGroups(body, full, out);
 	if (count % 3 != 0) {
 		// The last group may carry bytes the buffer has no room for.
 		uint8_t scratch[3];

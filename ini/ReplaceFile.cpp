@@ -39,7 +39,11 @@ using FilePtr = std::unique_ptr<FILE, CloseFile>;
 // case; true only when every step succeeded.
 bool WriteAndClose(const Writer& write, FILE* stream)
 {
+	// A settings file goes out in one write, and a large one in few: the stream's own buffer
+	// would cost a system call for every 4 KiB. It outlives the stream, which closes first.
+	char buffer[65536];
 	FilePtr file(stream);
+	std::setvbuf(file.get(), buffer, _IOFBF, sizeof buffer);
 	if (!write(file.get()))
 		return false;
 	if (Fail(Point::Output) || std::fflush(file.get()) != 0)

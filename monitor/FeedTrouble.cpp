@@ -1,22 +1,16 @@
 #include "FeedTrouble.h"
 
-#include <cstdio>
-#include <mutex>
+#include <TroubleReport.h>
+
 #include <string>
 
 namespace {
 
-struct Trouble {
-	std::mutex lock;
-	// Guarded by lock: the last check that finished connecting, or failing to, failed.
-	bool failing = false;
-};
-
-Trouble& TheTrouble()
+TroubleReport& TheReport()
 {
 	// Never destroyed: a check thread may still end after main has returned.
-	static Trouble* trouble = new Trouble;
-	return *trouble;
+	static TroubleReport* report = new TroubleReport;
+	return *report;
 }
 
 const char* Reason(status_t status)
@@ -42,23 +36,11 @@ std::string Where(const char* host, int port, bool proxy)
 
 void ReportFeedConnectFailed(const char* host, int port, bool proxy, status_t status)
 {
-	Trouble& trouble = TheTrouble();
-	// Printed under the lock, so that the lines of overlapping checks come in the order of the
-	// changes they tell.
-	std::lock_guard<std::mutex> guard(trouble.lock);
-	if (trouble.failing)
-		return;
-	trouble.failing = true;
-	std::fprintf(stderr, "Newsperch: cannot connect to %s: %s; the checks go on\n",
-	             Where(host, port, proxy).c_str(), Reason(status));
+	TheReport().Trouble("Newsperch: cannot connect to " + Where(host, port, proxy) + ": " + Reason(status) +
+	                    "; the checks go on");
 }
 
 void ReportFeedConnected(const char* host, int port, bool proxy)
 {
-	Trouble& trouble = TheTrouble();
-	std::lock_guard<std::mutex> guard(trouble.lock);
-	if (!trouble.failing)
-		return;
-	trouble.failing = false;
-	std::fprintf(stderr, "Newsperch: connected to %s again\n", Where(host, port, proxy).c_str());
+	TheReport().Fine("Newsperch: connected to " + Where(host, port, proxy) + " again");
 }

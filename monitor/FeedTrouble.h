@@ -1,6 +1,7 @@
 // Tells the user on standard error when feed checks begin to fail to connect, with the reason,
-// and when a check connects again: one line at each change, none at every check. The state is
-// the process's, shared by every check; checks may overlap and call from any thread.
+// and when a check connects again: one line at each change (a new reason is a change), none at
+// every check. The state is the process's, shared by every check; checks may overlap and call
+// from any thread.
 #pragma once
 
 #include <SupportDefs.h>

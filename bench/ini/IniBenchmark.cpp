@@ -1,8 +1,10 @@
-// Load and Store of a settings-sized document and of a large one.
+// Load and Store of a settings-sized document and of a large one, timed as a caller waits for
+// them: a load until the document is there (not its destruction), a store until it is on disk.
 #include <IniFile.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,8 +41,11 @@ void BM_Load(benchmark::State& state)
 	const auto bytes = std::filesystem::file_size(path);
 	for (auto _ : state) {
 		IniFile document;
+		const auto start = std::chrono::steady_clock::now();
 		document.Load(path.c_str(), false);
+		const auto end = std::chrono::steady_clock::now();
 		benchmark::DoNotOptimize(document.sections.head);
+		state.SetIterationTime(std::chrono::duration<double>(end - start).count());
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 	std::remove(path.c_str());
@@ -56,8 +61,16 @@ void BM_Store(benchmark::State& state)
 	std::remove(path.c_str());
 }
 
-BENCHMARK(BM_Load)->Args({1, 4})->Args({200, 50});
-BENCHMARK(BM_Store)->Args({1, 4})->Args({200, 50});
+// One large section shows the cost of its keys' linear searches, which grows with their square.
+BENCHMARK(BM_Load)
+        ->Args({1, 4})
+        ->Args({200, 50})
+        ->Args({1, 1000})
+        ->Args({1, 3000})
+        ->Args({1, 10000})
+        ->UseManualTime();
+// Store waits for fsync: the processor time would leave most of the wait out.
+BENCHMARK(BM_Store)->Args({1, 4})->Args({200, 50})->UseRealTime();
 
 } // namespace
 

@@ -18,9 +18,12 @@
 
 namespace {
 
+// Longer than the loader's buffer of 16 KiB, twice over, so that the buffer moves and grows.
+const std::string kLongValue(40000, 'x');
+
 std::string FileText()
 {
-	return "top=1\n[S]\nb=2\n[T]\nlong=" + std::string(200, 'x') + "\r\nc=3\n[S]\na=9\n";
+	return "top=1\n[S]\nb=2\n[T]\nlong=" + kLongValue + "\r\nc=3\n[S]\na=9\n";
 }
 
 IniFile Fixture()
@@ -36,7 +39,7 @@ TEST(AllocationFailure, Load)
 {
 	const std::string text = FileText();
 	const std::string full =
-	        "[S];a=9;k=old;b=2;[D];blob=bWaaaaaaywjJzgvMzWaa;[T];long=" + std::string(200, 'x') + ";c=3";
+	        "[S];a=9;k=old;b=2;[D];blob=bWaaaaaaywjJzgvMzWaa;[T];long=" + kLongValue + ";c=3";
 	int n = 1;
 	for (; n <= kMaxSweep; n++) {
 		SCOPED_TRACE(n);

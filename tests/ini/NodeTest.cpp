@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -246,6 +250,60 @@ TEST(IniFile, CopiesAreIndependent)
 	assigned = same;
 	EXPECT_EQ(Describe(assigned), "[S];k=v");
 	CheckTree(assigned.sections);
+}
+
+// Nodes and lists keep the room that delete gives back for the next ones, per thread: documents
+// built at once on several threads, destroyed on others, and built again on new threads after the
+// first ones ended must each keep exactly their own keys.
+TEST(IniFile, DocumentsOnSeparateThreadsAndHandedBetweenThem)
+{
+	constexpr int kThreads = 4;
+	constexpr int kKeys = 300;
+	const auto build = [](int owner) {
+		auto document = std::make_unique<IniFile>();
+		for (int k = 0; k < kKeys; k++)
+			document->WriteInt(("S" + std::to_string(k % 7)).c_str(), ("k" + std::to_string(k)).c_str(),
+			                   owner * kKeys + k);
+		return document;
+	};
+	const auto intact = [](const IniFile& document, int owner) {
+		for (int k = 0; k < kKeys; k++) {
+			if (document.ReadInt(("S" + std::to_string(k % 7)).c_str(), ("k" + std::to_string(k)).c_str(),
+			                     -1) != owner * kKeys + k)
+				return false;
+		}
+		return document.sections.Count() == 7;
+	};
+	const auto runThreads = [](const std::function<void(int)>& work) {
+		std::vector<std::thread> threads;
+		for (int t = 0; t < kThreads; t++)
+			threads.emplace_back(work, t);
+		for (std::thread& thread : threads)
+			thread.join();
+	};
+
+	for (int round = 0; round < 3; round++) {
+		SCOPED_TRACE(round);
+		std::vector<std::unique_ptr<IniFile>> built(kThreads);
+		std::atomic<int> damaged{0};
+		runThreads([&](int t) {
+			built[t] = build(t);
+			// A copy made and dropped while the other threads build.
+			IniFile copy(*built[t]);
+			if (!intact(copy, t) || !intact(*built[t], t))
+				damaged++;
+		});
+		runThreads([&](int t) {
+			const int owner = (t + 1) % kThreads;
+			if (!intact(*built[owner], owner))
+				damaged++;
+			built[owner].reset();
+			// Built from what the other threads gave back.
+			if (!intact(*build(t), t))
+				damaged++;
+		});
+		EXPECT_EQ(damaged.load(), 0);
+	}
 }
 
 TEST(PrintContents, NodesAndDocuments)

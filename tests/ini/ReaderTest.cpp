@@ -70,11 +70,34 @@ TEST(Reader, LineEnds)
 
 TEST(Reader, LongLinesAreReadWhole)
 {
-	// Line lengths around the line buffer's first sizes.
-	for (size_t length : {3, 63, 64, 65, 127, 128, 129, 5000}) {
+	// Line lengths around the line buffer's first sizes, and around the loader's buffer, which
+	// holds 16 KiB and doubles for a longer line.
+	for (size_t length : {3, 63, 64, 65, 127, 128, 129, 5000, 16382, 16383, 16384, 16385, 40000}) {
 		SCOPED_TRACE(length);
 		const std::string value(length - 2, 'x');
 		EXPECT_EQ(LoadText("[S]\nk=" + value + "\r\nj=" + value), "[S];k=" + value + ";j=" + value);
+	}
+}
+
+TEST(Reader, LinesAcrossTheLoadersReads)
+{
+	// Lines of many lengths, so that the loader's reads of 16 KiB end at every place of a line,
+	// also between a CR and its LF.
+	for (const std::string end : {"\n", "\r\n", "\r"}) {
+		SCOPED_TRACE(testing::PrintToString(end));
+		std::string text;
+		std::string expected;
+		for (int i = 0; text.size() < 70000; i++) {
+			if (i % 50 == 0) {
+				text += "[S" + std::to_string(i) + "]" + end;
+				expected += (expected.empty() ? "[S" : ";[S") + std::to_string(i) + "]";
+			}
+			const std::string key = "k" + std::to_string(i);
+			const std::string value(static_cast<size_t>(i % 37 + 1), static_cast<char>('a' + i % 26));
+			text += key + " = " + value + end;
+			expected += ";" + key + "=" + value;
+		}
+		EXPECT_EQ(LoadText(text), expected);
 	}
 }
 

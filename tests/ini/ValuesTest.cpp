@@ -195,14 +195,24 @@ TEST(DataBlocks, WorkedExampleReadsBack)
 
 TEST(DataBlocks, EveryLengthRoundTrips)
 {
-	for (uint32_t n = 0; n <= 10; n++) {
+	// Beyond the first few lengths, the body is coded several blocks at a time: each length up to
+	// some of those must give the groups that the block operations give one block at a time.
+	for (uint32_t n = 0; n <= 40; n++) {
 		SCOPED_TRACE(n);
 		Bytes bytes(n);
 		for (uint32_t i = 0; i < n; i++)
 			bytes[i] = static_cast<uint8_t>(0xa7 * (i + 1));
 		IniFile document;
 		document.WriteData("S", "k", bytes.data(), n);
-		EXPECT_EQ(TextOf(document, "S", "k").size(), 8 + 4 * ((n + 2) / 3));
+		const std::string text = TextOf(document, "S", "k");
+		EXPECT_EQ(text.size(), 8 + 4 * ((n + 2) / 3));
+		Bytes padded = bytes;
+		padded.resize(3 * ((n + 2) / 3));
+		for (size_t block = 0; 3 * block < padded.size() && text.size() >= 12 + 4 * block; block++) {
+			char group[4];
+			document.EncodeBlockToString(padded.data() + 3 * block, group);
+			EXPECT_EQ(text.substr(8 + 4 * block, 4), std::string(group, 4)) << "block " << block;
+		}
 
 		void* data = nullptr;
 		EXPECT_EQ(document.ReadData("S", "k", &data), n);

@@ -66,6 +66,25 @@ TEST(Base64Test, LongInputIsOneLineWithoutBreaks)
 	EXPECT_EQ(decoded, bytes);
 }
 
+// Long inputs are coded several groups at a time: every length around those steps comes back
+// whole, and decoding writes nothing past the bytes it returns.
+TEST(Base64Test, EveryLengthRoundTripsAndLeavesTheRestOfTheBuffer)
+{
+	for (size_t n = 0; n <= 40; n++) {
+		SCOPED_TRACE(n);
+		std::string bytes;
+		for (size_t i = 0; i < n; i++)
+			bytes += static_cast<char>(0xa7 * (i + 1));
+		const std::string text = Encode(bytes);
+		std::vector<char> out(3 * (text.size() / 4) + 3, '\x7f');
+		ASSERT_EQ(decode_base64(out.data(), text.data(), static_cast<off_t>(text.size())),
+		          static_cast<ssize_t>(n));
+		EXPECT_EQ(std::string(out.data(), n), bytes);
+		EXPECT_EQ(std::string(out.begin() + static_cast<ptrdiff_t>(n), out.end()),
+		          std::string(out.size() - n, '\x7f'));
+	}
+}
+
 TEST(Base64Test, RefusesBadArgumentsAndBadText)
 {
 	char out[16];
@@ -78,6 +97,30 @@ TEST(Base64Test, RefusesBadArgumentsAndBadText)
 		SCOPED_TRACE(text);
 		std::string ignored;
 		EXPECT_EQ(Decode(text, &ignored), B_BAD_DATA);
+	}
+}
+
+// Whole groups are decoded a group at a time: a stray character or an early "=" must be found in
+// every place of every group, not only in the last one.
+TEST(Base64Test, FindsABadCharacterAnywhereInALongText)
+{
+	const std::string text = Encode("a text of thirty bytes to code");
+	ASSERT_EQ(text.size(), 40u);
+	for (size_t at = 0; at < text.size(); at++) {
+		SCOPED_TRACE(at);
+		for (char stray : {'!', '\x80', '\0'}) {
+			std::string spoiled = text;
+			spoiled[at] = stray;
+			std::string ignored;
+			EXPECT_EQ(Decode(spoiled, &ignored), B_BAD_DATA);
+		}
+		// Only in the last place does "=" leave well-formed text: filling after three characters.
+		if (at + 1 < text.size()) {
+			std::string early = text;
+			early[at] = '=';
+			std::string ignored;
+			EXPECT_EQ(Decode(early, &ignored), B_BAD_DATA);
+		}
 	}
 }
 
