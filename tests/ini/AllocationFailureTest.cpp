@@ -35,7 +35,7 @@ IniFile Fixture()
 	return document;
 }
 
-TEST(AllocationFailure, Load)
+TEST(AllocationFailureTest, Load)
 {
 	const std::string text = FileText();
 	const std::string full =
@@ -66,7 +66,7 @@ TEST(AllocationFailure, Load)
 	EXPECT_GT(n, 8);
 }
 
-TEST(AllocationFailure, ReadLine)
+TEST(AllocationFailureTest, ReadLine)
 {
 	std::string line(300, 'y');
 	FILE* file = fmemopen(line.data(), line.size(), "r");
@@ -89,7 +89,7 @@ TEST(AllocationFailure, ReadLine)
 	std::fclose(file);
 }
 
-TEST(AllocationFailure, CopiesAndAssignments)
+TEST(AllocationFailureTest, CopiesAndAssignments)
 {
 	const IniFile source = Fixture();
 	const std::string original = Describe(source);
@@ -131,7 +131,7 @@ TEST(AllocationFailure, CopiesAndAssignments)
 	EXPECT_LE(n, kMaxSweep);
 }
 
-TEST(AllocationFailure, Writes)
+TEST(AllocationFailureTest, Writes)
 {
 	const std::string before = "[S];a=1;k=old;[D];blob=bWaaaaaaywjJzgvMzWaa";
 	struct Case {
@@ -178,7 +178,7 @@ TEST(AllocationFailure, Writes)
 	}
 }
 
-TEST(AllocationFailure, AllocatingReads)
+TEST(AllocationFailureTest, AllocatingReads)
 {
 	const IniFile document = Fixture();
 	const std::string before = Describe(document);
@@ -208,7 +208,7 @@ TEST(AllocationFailure, AllocatingReads)
 	}));
 }
 
-TEST(AllocationFailure, Store)
+TEST(AllocationFailureTest, Store)
 {
 	TemporaryFolder folder;
 	WriteFile(folder.File("settings"), "old");

@@ -34,7 +34,7 @@ mode_t ModeOf(const std::string& path)
 	return info.st_mode & 07777;
 }
 
-TEST(ReplaceFile, OwnerOnlyTakesPermissionsAwayAndNeverAddsThem)
+TEST(ReplaceFileTest, OwnerOnlyTakesPermissionsAwayAndNeverAddsThem)
 {
 	struct Case {
 		std::optional<mode_t> before;
@@ -66,7 +66,7 @@ TEST(ReplaceFile, OwnerOnlyTakesPermissionsAwayAndNeverAddsThem)
 
 // A save killed while it wrote leaves its temporary behind, with the whole old text in it; the
 // next replacement of the same file removes it, and leaves every other file alone.
-TEST(ReplaceFile, RemovesTemporariesThatEarlierReplacementsLeft)
+TEST(ReplaceFileTest, RemovesTemporariesThatEarlierReplacementsLeft)
 {
 	struct Leftover {
 		const char* name;

@@ -50,7 +50,7 @@ private:
 	std::optional<ScopedFault> fNamed;
 };
 
-TEST(StoreFailure, AnyFailedOutputStepKeepsTheOldFile)
+TEST(StoreFailureTest, AnyFailedOutputStepKeepsTheOldFile)
 {
 	for (Temporary kind : {Temporary::AsTheFolderAllows, Temporary::Named}) {
 		SCOPED_TRACE(kind == Temporary::Named ? "named temporary" : "temporary as the folder allows");
@@ -97,7 +97,7 @@ TEST(StoreFailure, AnyFailedOutputStepKeepsTheOldFile)
 
 // Under an open umask the new file is made as wide as it can be; it must still never be wider
 // than the file it replaces, since whoever opens it while it is wider reads all that follows.
-TEST(StoreFailure, TheNewFileIsNeverWiderThanTheOldOne)
+TEST(StoreFailureTest, TheNewFileIsNeverWiderThanTheOldOne)
 {
 	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
@@ -131,7 +131,7 @@ TEST(StoreFailure, TheNewFileIsNeverWiderThanTheOldOne)
 
 // Where the file system has unnamed files, the text is written to one and given a name only when
 // it is whole: a save killed while it writes leaves nothing behind.
-TEST(StoreFailure, TheTextIsWrittenToAFileWithoutAName)
+TEST(StoreFailureTest, TheTextIsWrittenToAFileWithoutAName)
 {
 	TemporaryFolder folder;
 	const int probe = open(folder.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -157,7 +157,7 @@ TEST(StoreFailure, TheTextIsWrittenToAFileWithoutAName)
 	EXPECT_EQ(ReadFile(path), kStored);
 }
 
-TEST(StoreFailure, WithoutATemporaryTheFileIsRewrittenInPlace)
+TEST(StoreFailureTest, WithoutATemporaryTheFileIsRewrittenInPlace)
 {
 	TemporaryFolder folder;
 	const std::string path = folder.File("settings");

@@ -21,7 +21,7 @@ std::string StoreText(IniFile& document)
 	return ReadFile(path);
 }
 
-TEST(Writer, TextByteForByte)
+TEST(WriterTest, TextByteForByte)
 {
 	IniFile empty;
 	EXPECT_EQ(StoreText(empty), "");
@@ -44,7 +44,7 @@ TEST(Writer, TextByteForByte)
 	EXPECT_EQ(StoreText(raw), "[S]\n k\t=\"a; b\" \xff\nempty=\n\n[S]\n\n");
 }
 
-TEST(Writer, ReloadingWhatWasStored)
+TEST(WriterTest, ReloadingWhatWasStored)
 {
 	struct Case {
 		const char* name;
@@ -116,7 +116,7 @@ ino_t InodeOf(const std::string& path)
 	return info.st_ino;
 }
 
-TEST(Store, ReplacesTheFileWholeAndKeepsItsPermissions)
+TEST(StoreTest, ReplacesTheFileWholeAndKeepsItsPermissions)
 {
 	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
@@ -142,7 +142,7 @@ TEST(Store, ReplacesTheFileWholeAndKeepsItsPermissions)
 	EXPECT_EQ(folder.Listing(), "settings");
 }
 
-TEST(Store, FollowsSymbolicLinks)
+TEST(StoreTest, FollowsSymbolicLinks)
 {
 	TemporaryFolder folder;
 	ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);
@@ -168,7 +168,7 @@ TEST(Store, FollowsSymbolicLinks)
 	EXPECT_EQ(folder.Listing(), "link outer real");
 }
 
-TEST(Store, FailuresLeaveEverythingAsItWas)
+TEST(StoreTest, FailuresLeaveEverythingAsItWas)
 {
 	TemporaryFolder folder;
 	IniFile document;
@@ -192,7 +192,7 @@ TEST(Store, FailuresLeaveEverythingAsItWas)
 	EXPECT_EQ(Describe(document), "[S];k=v");
 }
 
-TEST(Store, AFileThatCannotBeOpenedForWritingIsNotReplaced)
+TEST(StoreTest, AFileThatCannotBeOpenedForWritingIsNotReplaced)
 {
 	if (geteuid() == 0)
 		GTEST_SKIP() << "the superuser may write any file";
@@ -210,7 +210,7 @@ TEST(Store, AFileThatCannotBeOpenedForWritingIsNotReplaced)
 }
 
 // The disk fills up while the new text is written: a file size limit makes a real write fail.
-TEST(Store, AWriteThatFailsKeepsTheOldFile)
+TEST(StoreTest, AWriteThatFailsKeepsTheOldFile)
 {
 	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
@@ -243,7 +243,7 @@ TEST(Store, AWriteThatFailsKeepsTheOldFile)
 	EXPECT_EQ(folder.Listing(), "settings");
 }
 
-TEST(Store, ReportsAFullDevice)
+TEST(StoreTest, ReportsAFullDevice)
 {
 	if (access("/dev/full", W_OK) != 0)
 		GTEST_SKIP() << "no /dev/full";

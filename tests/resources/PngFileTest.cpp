@@ -16,7 +16,7 @@ std::vector<uint8_t> Picture(int width, int height)
 	return rgba;
 }
 
-TEST(PngFile, WhatIsWrittenReadsBackPixelForPixel)
+TEST(PngFileTest, WhatIsWrittenReadsBackPixelForPixel)
 {
 	TemporaryFolder folder("png-file");
 	ASSERT_FALSE(folder.Path().empty());
@@ -37,7 +37,7 @@ TEST(PngFile, WhatIsWrittenReadsBackPixelForPixel)
 	}
 }
 
-TEST(PngFile, AWrongSizeOrAFileThatIsNoPictureIsRefused)
+TEST(PngFileTest, AWrongSizeOrAFileThatIsNoPictureIsRefused)
 {
 	EXPECT_TRUE(EncodePng(2, 2, std::vector<uint8_t>(15)).empty());
 	EXPECT_TRUE(EncodePng(0, 1, {}).empty());

@@ -10,7 +10,7 @@ using namespace DeskbarHost;
 
 namespace {
 
-TEST(FrontEndChoice, ModesAreParsedByTheirNamesOnly)
+TEST(FrontEndChoiceTest, ModesAreParsedByTheirNamesOnly)
 {
 	struct Case {
 		const char* value;
@@ -29,7 +29,7 @@ TEST(FrontEndChoice, ModesAreParsedByTheirNamesOnly)
 	}
 }
 
-TEST(FrontEndChoice, TheRuleJoinsTheModeAndWhatCanBeReached)
+TEST(FrontEndChoiceTest, TheRuleJoinsTheModeAndWhatCanBeReached)
 {
 	struct Case {
 		const char* what;
@@ -71,7 +71,7 @@ TEST(FrontEndChoice, TheRuleJoinsTheModeAndWhatCanBeReached)
 	}
 }
 
-TEST(FrontEndChoice, TheProbeConnectsToTheSocketsTheEnvironmentNames)
+TEST(FrontEndChoiceTest, TheProbeConnectsToTheSocketsTheEnvironmentNames)
 {
 	TemporaryFolder folder("front-end-probe");
 	ASSERT_FALSE(folder.Path().empty());

@@ -50,7 +50,7 @@ status_t Open(const std::string& url)
 	return be_roster->Launch(B_WEB_BROWSER_SIGNATURE, &message);
 }
 
-TEST(RosterUrl, ControlsAndSpacesAroundAUrlAreTakenOff)
+TEST(RosterUrlTest, ControlsAndSpacesAroundAUrlAreTakenOff)
 {
 	struct Case {
 		std::string url;
@@ -74,7 +74,7 @@ TEST(RosterUrl, ControlsAndSpacesAroundAUrlAreTakenOff)
 	}
 }
 
-TEST(RosterUrl, ARefusedUrlIsReportedWithItsReason)
+TEST(RosterUrlTest, ARefusedUrlIsReportedWithItsReason)
 {
 	struct Case {
 		const char* url;
