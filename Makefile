@@ -4,7 +4,7 @@ FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all test test-plain test-sanitize test-tsan fuzz bench run install uninstall package clean
+.PHONY: all test test-plain test-sanitize test-tsan fuzz bench run screenshots install uninstall package clean
 
 all: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -63,6 +63,12 @@ bench:
 run: build/build.ninja
 	cmake --build build -j $(JOBS)
 	sh demo/run.sh build
+
+# The README's pictures of the X display, taken again under Xvfb by the display tests.
+screenshots: build/build.ninja
+	cmake --build build -j $(JOBS) --target x11_deskbar_test
+	NEWSPERCH_SCREENSHOTS=$(CURDIR)/docs/screenshots build/tests/platform/deskbar/x11/x11_deskbar_test \
+		--gtest_filter='*TheIconDocks*'
 
 # For you alone: the programs, man pages, icons and menu entry below $(PREFIX), the Deskbar's
 # autostart entry in your autostart folder; `make uninstall` removes them again.

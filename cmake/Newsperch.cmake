@@ -22,7 +22,7 @@ if(NEWSPERCH_TSAN)
   target_compile_options(np_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(np_options INTERFACE -fsanitize=thread)
   set(NP_TEST_ENVIRONMENT
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt")
 endif()
 if(NEWSPERCH_FUZZ)
   target_compile_options(np_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined

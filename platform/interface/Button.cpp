@@ -1,6 +1,7 @@
 #include <Button.h>
 
 #include <InterfaceDefs.h>
+#include <TextFace.h>
 
 namespace {
 
@@ -31,7 +32,7 @@ void BButton::Draw(BRect)
 	StrokeRect(bounds);
 	SetHighColor(fPressed ? make_color(255, 255, 255) : make_color(0, 0, 0));
 	float x = (bounds.Width() - StringWidth(Label())) / 2;
-	DrawString(Label(), BPoint(x > 2 ? x : 2, (bounds.Height() + 7) / 2));
+	DrawString(Label(), BPoint(x > 2 ? x : 2, BPrivate::CenteredBaseline(bounds.Height() + 1, FontSize())));
 }
 
 void BButton::MouseDown(BPoint)

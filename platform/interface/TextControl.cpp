@@ -2,6 +2,7 @@
 
 #include <InterfaceDefs.h>
 #include <InterfaceHost.h>
+#include <TextFace.h>
 
 namespace {
 
@@ -56,7 +57,7 @@ void BTextControl::Draw(BRect)
 {
 	SetDrawingMode(B_OP_COPY);
 	SetHighColor(0, 0, 0);
-	DrawString(Label(), BPoint(1, (Bounds().Height() + 7) / 2));
+	DrawString(Label(), BPoint(1, BPrivate::CenteredBaseline(Bounds().Height() + 1, FontSize())));
 	BRect field(fDivider, 0, Bounds().right, Bounds().bottom);
 	SetHighColor(fTextView->IsFocus() ? make_color(0, 0, 229) : make_color(96, 96, 96));
 	StrokeRect(field);

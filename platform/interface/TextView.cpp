@@ -3,6 +3,9 @@
 #include <InterfaceDefs.h>
 #include <InterfaceHost.h>
 #include <TextControl.h>
+#include <TextFace.h>
+
+#include <cmath>
 
 BTextView::BTextView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags)
@@ -50,12 +53,13 @@ void BTextView::Draw(BRect)
 	SetDrawingMode(B_OP_COPY);
 	SetHighColor(0, 0, 0);
 	std::string shown = ShownText();
-	float baseline = (Bounds().Height() + 7) / 2;
+	float baseline = BPrivate::CenteredBaseline(Bounds().Height() + 1, FontSize());
 	DrawString(shown.c_str(), BPoint(3, baseline));
 	if (IsFocus()) {
-		// The caret after the last character.
-		float x = 3 + StringWidth(shown.c_str());
-		FillRect(BRect(x, baseline - 7, x, baseline + 1));
+		// The caret after the last character, as tall as the line.
+		BPrivate::TextMetrics metrics = BPrivate::MetricsOf(FontSize());
+		float x = std::ceil(3 + StringWidth(shown.c_str()));
+		FillRect(BRect(x, baseline - metrics.ascent, x, baseline + metrics.descent - 1));
 	}
 }
 

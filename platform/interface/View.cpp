@@ -5,6 +5,7 @@
 #include <InterfacePrivate.h>
 #include <Message.h>
 #include <Painter.h>
+#include <TextFace.h>
 #include <Window.h>
 
 #include <algorithm>
@@ -17,11 +18,14 @@
 using BPrivate::FrameBuffer;
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-    : BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags)
+    : BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags),
+      fFontSize(BPrivate::kDefaultFontSize)
 {
 }
 
-BView::BView(BMessage* archive) : BHandler(archive), fFrame(0, 0, -1, -1), fResizingMode(0), fFlags(0)
+BView::BView(BMessage* archive)
+    : BHandler(archive), fFrame(0, 0, -1, -1), fResizingMode(0), fFlags(0),
+      fFontSize(BPrivate::kDefaultFontSize)
 {
 	if (archive == nullptr)
 		return;
@@ -334,16 +338,22 @@ void BView::DrawString(const char* text, BPoint baseline)
 	if (text == nullptr)
 		return;
 	rgb_color color = fHighColor;
+	float size = fFontSize;
 	Paint([&](FrameBuffer& buffer, BRect clip, BPoint origin) {
-		BPrivate::DrawText(buffer, text, BPoint(baseline.x, baseline.y - BPrivate::kGlyphHeight + 1) + origin,
-		                   clip, color);
+		BPrivate::DrawText(buffer, text, baseline + origin, size, clip, color);
 	});
 	fPen = BPoint(baseline.x + StringWidth(text), baseline.y);
 }
 
 float BView::StringWidth(const char* text) const
 {
-	return text == nullptr ? 0 : float(std::strlen(text) * BPrivate::kGlyphWidth);
+	return BPrivate::TextWidth(text, fFontSize);
+}
+
+void BView::SetFontSize(float size)
+{
+	if (size > 0)
+		fFontSize = size;
 }
 
 void BView::Invalidate()

@@ -145,12 +145,16 @@ public:
 	void FillRect(BRect rect);
 	// A one-pixel frame along the inside of rect, in the high colour.
 	void StrokeRect(BRect rect);
-	// Text in the kit's tiny face, its cells resting on `baseline` (the pen's y when not given)
-	// from the pen's (or the point's) x; the pen moves past the text.
+	// UTF-8 text in the kit's face at the view's font size, in the high colour, anti-aliased, its
+	// baseline at `baseline` (the pen's y when not given) from the pen's (or the point's) x; the
+	// pen moves past the text.
 	void DrawString(const char* text);
 	void DrawString(const char* text, BPoint baseline);
-	// Width of a text in the kit's face.
+	// Width of a text in the kit's face at the view's font size.
 	float StringWidth(const char* text) const;
+	// In points, which are pixels here; 10 (the platform's plain font size) by default.
+	void SetFontSize(float size);
+	float FontSize() const { return fFontSize; }
 
 	// Asks for a redraw of the whole view or a part (view coordinates). The redraw is posted to
 	// the window's thread and requests coalesce; nothing is drawn inside the call.
@@ -199,6 +203,7 @@ private:
 	rgb_color fLowColor = {255, 255, 255, 255};
 	drawing_mode fDrawingMode = B_OP_COPY;
 	BPoint fPen;
+	float fFontSize;
 	// In window coordinates; set only while Draw runs.
 	BRect fUpdateClip;
 	bool fInDraw = false;

@@ -1,0 +1,426 @@
+#include <AppDefs.h>
+#include <InterfaceHost.h>
+
+#include "DisplayFrontEnd.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "Tray.h"
+
+// Xlib's macros (None, Expose ...) come after every header of ours that could meet them.
+#include "KeyInput.h"
+#include "PopUpTracker.h"
+#include "TrayDock.h"
+#include "WindowMirror.h"
+#include "XConnection.h"
+
+namespace DeskbarHost {
+
+using InterfaceHost::MenuChoice;
+using InterfaceHost::MenuDescription;
+using InterfaceHost::window_id;
+
+namespace {
+
+// The kit's bit for an X pointer button; 0 for the wheel and the others.
+uint32 KitButton(unsigned int button)
+{
+	switch (button) {
+	case Button1:
+		return B_PRIMARY_MOUSE_BUTTON;
+	case Button2:
+		return B_TERTIARY_MOUSE_BUTTON;
+	case Button3:
+		return B_SECONDARY_MOUSE_BUTTON;
+	default:
+		return 0;
+	}
+}
+
+} // namespace
+
+DisplayFrontEnd::DisplayFrontEnd(HostServices& services, const char* displayName)
+    : fServices(services), fRelay(std::make_shared<PresenceRelay>()),
+      fDisplayName(displayName != nullptr ? displayName : ""), fHasDisplayName(displayName != nullptr),
+      fTrayWindow(services.tray.WindowId())
+{
+}
+
+DisplayFrontEnd::~DisplayFrontEnd()
+{
+	{
+		std::lock_guard<std::mutex> guard(fRelay->lock);
+		fRelay->target = nullptr;
+	}
+	Stop();
+}
+
+status_t DisplayFrontEnd::Start()
+{
+	if (pipe2(fWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+		std::perror("deskbar: pipe");
+		return B_ERROR;
+	}
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fRunning = true;
+	}
+	// Listening from before the first look at the shown windows, so that none is missed.
+	fListener =
+	        InterfaceHost::WindowListeners().Install([this](window_id id, InterfaceHost::WindowEvent event) {
+		        std::lock_guard<std::mutex> guard(fLock);
+		        if (!fRunning)
+			        return;
+		        if (event == InterfaceHost::WindowEvent::PixelsChanged)
+			        fChanged.insert(id);
+		        else
+			        fTasks.push_back([this, id, event] { WindowEvent(id, event); });
+		        Wake();
+	        });
+	std::promise<std::string> opened;
+	std::future<std::string> result = opened.get_future();
+	fThread = std::thread([this, &opened] { Run(&opened); });
+	std::string error = result.get();
+	if (!error.empty()) {
+		std::fprintf(stderr, "deskbar: %s\n", error.c_str());
+		Stop();
+		return B_ERROR;
+	}
+	fRelay->target = this;
+	fServices.presence.AddListener([relay = fRelay](bool inPanel) {
+		std::lock_guard<std::mutex> guard(relay->lock);
+		if (DisplayFrontEnd* self = relay->target) {
+			self->Post([self, inPanel] {
+				if (self->fDock != nullptr)
+					self->fDock->SetInPanel(inPanel);
+			});
+		}
+	});
+	return B_OK;
+}
+
+void DisplayFrontEnd::Stop()
+{
+	InterfaceHost::WindowListeners().Remove(std::exchange(fListener, 0));
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fStopping = true;
+		Wake();
+	}
+	if (fThread.joinable())
+		fThread.join();
+	for (int& fd : fWake) {
+		if (fd >= 0)
+			close(fd);
+		fd = -1;
+	}
+}
+
+bool DisplayFrontEnd::IsRunning() const
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	return fRunning;
+}
+
+void DisplayFrontEnd::ItemAdded(const TrayItem& item)
+{
+	Post([this, item] { fDock->AddItem(item.id, item.name, item.frame); });
+}
+
+void DisplayFrontEnd::ItemRemoved(int32 id, const std::string&)
+{
+	Post([this, id] { fDock->RemoveItem(id); });
+}
+
+MenuChoice DisplayFrontEnd::AnswerMenu(const MenuDescription& menu)
+{
+	auto answer = std::make_shared<std::promise<MenuChoice>>();
+	std::future<MenuChoice> choice = answer->get_future();
+	if (!Post([this, menu, answer] { OpenMenu(menu, answer); }))
+		return {};
+	try {
+		return choice.get();
+	} catch (const std::future_error&) {
+		// The display's thread ended with the menu still queued: nobody chose.
+		return {};
+	}
+}
+
+bool DisplayFrontEnd::Post(Task task)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	if (!fRunning || fStopping)
+		return false;
+	fTasks.push_back(std::move(task));
+	Wake();
+	return true;
+}
+
+void DisplayFrontEnd::Wake()
+{
+	char byte = 1;
+	// A full pipe wakes the thread as well as one more byte would.
+	ssize_t ignored = write(fWake[1], &byte, 1);
+	(void)ignored;
+}
+
+void DisplayFrontEnd::Run(std::promise<std::string>* opened)
+{
+	std::string why;
+	fX = XConnection::Open(fHasDisplayName ? fDisplayName.c_str() : nullptr, &why);
+	if (fX == nullptr) {
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			fRunning = false;
+			fTasks.clear();
+		}
+		opened->set_value(why);
+		return;
+	}
+	for (const InterfaceHost::WindowInfo& info : InterfaceHost::ShownWindows()) {
+		if (info.id != fTrayWindow)
+			Mirror(info);
+	}
+	fDock = std::make_unique<TrayDock>(*fX, fTrayWindow);
+	for (const TrayItem& item : fServices.tray.Items())
+		fDock->AddItem(item.id, item.name, item.frame);
+	fDock->Start(fServices.presence.InPanel());
+	XFlush(fX->display());
+	opened->set_value("");
+
+	int connection = ConnectionNumber(fX->display());
+	for (;;) {
+		RunTasks();
+		while (!fX->Lost() && XPending(fX->display()) > 0) {
+			XEvent event;
+			XNextEvent(fX->display(), &event);
+			// The input method takes the keys of a compose sequence until it has the text.
+			if (XFilterEvent(&event, None))
+				continue;
+			Dispatch(event);
+		}
+		if (fX->Lost()) {
+			std::fprintf(stderr,
+			             "deskbar: lost the X display %s; the X11 front end has stopped, the host goes on "
+			             "without it\n",
+			             fX->Name().c_str());
+			break;
+		}
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			if (fStopping)
+				break;
+			if (!fTasks.empty() || !fChanged.empty())
+				continue;
+		}
+		XFlush(fX->display());
+		pollfd entries[2] = {{connection, POLLIN, 0}, {fWake[0], POLLIN, 0}};
+		if (poll(entries, 2, -1) < 0)
+			continue;
+		char bytes[64];
+		while (read(fWake[0], bytes, sizeof(bytes)) > 0) {
+		}
+	}
+	Shutdown();
+}
+
+void DisplayFrontEnd::RunTasks()
+{
+	std::deque<Task> tasks;
+	std::set<window_id> changed;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		tasks.swap(fTasks);
+		changed.swap(fChanged);
+	}
+	for (Task& task : tasks)
+		task();
+	for (window_id id : changed)
+		Refresh(id);
+}
+
+void DisplayFrontEnd::Shutdown()
+{
+	std::deque<Task> dropped;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fRunning = false;
+		dropped.swap(fTasks);
+		fChanged.clear();
+	}
+	// A menu still open, or still queued, closes choosing nothing.
+	fMenu.reset();
+	dropped.clear();
+	fDock.reset();
+	fWindows.clear();
+	fX.reset();
+}
+
+void DisplayFrontEnd::WindowEvent(window_id id, InterfaceHost::WindowEvent event)
+{
+	if (id == fTrayWindow)
+		return;
+	auto found = fWindows.find(id);
+	switch (event) {
+	case InterfaceHost::WindowEvent::Shown: {
+		InterfaceHost::WindowInfo info;
+		if (found == fWindows.end()) {
+			if (InterfaceHost::GetWindow(id, &info) == B_OK)
+				Mirror(info);
+		} else {
+			found->second->Map();
+			Refresh(id);
+		}
+		break;
+	}
+	case InterfaceHost::WindowEvent::Hidden:
+		if (found != fWindows.end())
+			found->second->Unmap();
+		break;
+	case InterfaceHost::WindowEvent::Quit:
+		if (found != fWindows.end())
+			fWindows.erase(found);
+		break;
+	case InterfaceHost::WindowEvent::PixelsChanged:
+		Refresh(id);
+		break;
+	}
+}
+
+void DisplayFrontEnd::Mirror(const InterfaceHost::WindowInfo& info)
+{
+	if (info.hidden || fWindows.count(info.id) != 0)
+		return;
+	InterfaceHost::Pixels pixels;
+	if (InterfaceHost::GetPixels(info.id, &pixels) != B_OK || pixels.width <= 0 || pixels.height <= 0)
+		return;
+	BRect area(0, 0, float(pixels.width - 1), float(pixels.height - 1));
+	auto mirror = std::make_unique<WindowMirror>(*fX, MirrorKind::Window, info, area);
+	mirror->Update(pixels);
+	mirror->Map();
+	fWindows[info.id] = std::move(mirror);
+}
+
+void DisplayFrontEnd::Refresh(window_id id)
+{
+	InterfaceHost::Pixels pixels;
+	if (InterfaceHost::GetPixels(id, &pixels) != B_OK)
+		return;
+	if (id == fTrayWindow) {
+		fDock->Update(pixels);
+		return;
+	}
+	auto found = fWindows.find(id);
+	if (found == fWindows.end())
+		return;
+	found->second->Update(pixels);
+	InterfaceHost::WindowInfo info;
+	if (InterfaceHost::GetWindow(id, &info) == B_OK)
+		found->second->SetTitle(info.title);
+}
+
+WindowMirror* DisplayFrontEnd::MirrorOf(unsigned long window)
+{
+	for (auto& [id, mirror] : fWindows) {
+		if (mirror->XWindow() == window)
+			return mirror.get();
+	}
+	return fDock != nullptr ? fDock->MirrorOf(window) : nullptr;
+}
+
+void DisplayFrontEnd::Dispatch(XEvent& event)
+{
+	if (fMenu != nullptr) {
+		bool forMenu = event.type == ButtonPress || event.type == ButtonRelease ||
+		               event.type == MotionNotify || event.type == KeyPress;
+		if (event.type == Expose) {
+			for (::Window window : fMenu->Windows())
+				forMenu = forMenu || window == event.xexpose.window;
+		}
+		if (forMenu) {
+			if (!fMenu->Handle(event))
+				fMenu.reset();
+			return;
+		}
+	}
+	if (fDock->Handle(event))
+		return;
+	switch (event.type) {
+	case Expose:
+		if (WindowMirror* mirror = MirrorOf(event.xexpose.window))
+			mirror->Repaint(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+		break;
+	case ButtonPress:
+	case ButtonRelease:
+		Pointer(event);
+		break;
+	case KeyPress: {
+		WindowMirror* mirror = MirrorOf(event.xkey.window);
+		if (mirror == nullptr || mirror->Kind() != MirrorKind::Window)
+			break;
+		std::string bytes = KeyBytes(&event.xkey, mirror->InputContext());
+		for (char byte : bytes)
+			InterfaceHost::PostKey(mirror->Source(), byte);
+		break;
+	}
+	case MappingNotify:
+		// Another keyboard layout: the keys now give other symbols.
+		XRefreshKeyboardMapping(&event.xmapping);
+		break;
+	case ClientMessage: {
+		WindowMirror* mirror = MirrorOf(event.xclient.window);
+		if (mirror != nullptr && mirror->Kind() == MirrorKind::Window &&
+		    event.xclient.message_type == fX->atom("WM_PROTOCOLS") &&
+		    Atom(event.xclient.data.l[0]) == fX->atom("WM_DELETE_WINDOW"))
+			InterfaceHost::PostCloseRequest(mirror->Source());
+		break;
+	}
+	default:
+		break;
+	}
+}
+
+void DisplayFrontEnd::Pointer(const XEvent& event)
+{
+	const XButtonEvent& button = event.xbutton;
+	WindowMirror* mirror = MirrorOf(button.window);
+	uint32 bit = KitButton(button.button);
+	if (mirror == nullptr || bit == 0)
+		return;
+	BPoint where = mirror->ToSource(button.x, button.y);
+	if (event.type == ButtonRelease) {
+		fButtons &= ~bit;
+		if (fButtons == 0)
+			InterfaceHost::PostMouseUp(mirror->Source(), where);
+		return;
+	}
+	fButtons |= bit;
+	InterfaceHost::WindowInfo info;
+	if (InterfaceHost::GetWindow(mirror->Source(), &info) != B_OK)
+		return;
+	fMenuOffset = BPoint(float(button.x_root), float(button.y_root)) - (info.frame.LeftTop() + where);
+	InterfaceHost::PostMouseDown(mirror->Source(), where, fButtons, false, kDisplayOrigin);
+}
+
+void DisplayFrontEnd::OpenMenu(const MenuDescription& menu, std::shared_ptr<std::promise<MenuChoice>> answer)
+{
+	if (fMenu != nullptr) {
+		// One menu at a time, as a person holds one pointer.
+		answer->set_value({});
+		return;
+	}
+	std::optional<BRect> clickToOpen;
+	if (menu.hasClickToOpen)
+		clickToOpen = menu.clickToOpen.OffsetByCopy(fMenuOffset.x, fMenuOffset.y);
+	fMenu = std::make_unique<PopUpTracker>(*fX, menu, menu.where + fMenuOffset, clickToOpen,
+	                                       [answer](const MenuChoice& choice) { answer->set_value(choice); });
+	if (!fMenu->IsOpen())
+		fMenu.reset();
+}
+
+} // namespace DeskbarHost

@@ -1,0 +1,56 @@
+// A build without FreeType: every text is drawn in the kit's built-in glyphs.
+#include <TextFace.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace BPrivate {
+
+namespace {
+
+void SayOnce()
+{
+	static std::once_flag said;
+	std::call_once(said, [] {
+		std::fprintf(stderr, "interface kit: built without FreeType; text is drawn in built-in glyphs\n");
+	});
+}
+
+} // namespace
+
+TextMetrics MetricsOf(float)
+{
+	return TextMetrics{float(kGlyphHeight - 1), 1};
+}
+
+float TextWidth(const char* text, float)
+{
+	return text == nullptr ? 0 : float(std::strlen(text) * kGlyphWidth);
+}
+
+void DrawText(FrameBuffer& buffer, const char* text, BPoint baseline, float, BRect clip, rgb_color color)
+{
+	SayOnce();
+	DrawText(buffer, text, BPoint(baseline.x, baseline.y - kGlyphHeight + 1), clip, color);
+}
+
+float CenteredBaseline(float height, float size)
+{
+	TextMetrics metrics = MetricsOf(size);
+	return float(int32((height - metrics.ascent - metrics.descent) / 2 + metrics.ascent));
+}
+
+std::string FontFileInUse()
+{
+	return "";
+}
+
+bool UseFontFile(const std::string& path)
+{
+	if (!path.empty())
+		std::fprintf(stderr, "interface kit: built without FreeType; cannot use %s\n", path.c_str());
+	return path.empty();
+}
+
+} // namespace BPrivate

@@ -1,0 +1,297 @@
+// Text through FreeType, with the built-in glyphs as the fallback when no font file loads.
+#include <TextFace.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace BPrivate {
+
+namespace {
+
+const char* const kCandidates[] = {
+        // The condensed face is the one in which the labels of a small window fit the widths
+        // their programs give them at the plain font size.
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+
+constexpr float kSmallestSize = 1;
+constexpr float kLargestSize = 256;
+
+struct Glyph {
+	int32 left = 0;
+	int32 top = 0;
+	int32 width = 0;
+	int32 height = 0;
+	std::vector<uint8> coverage;
+	float advance = 0;
+};
+
+struct State {
+	std::mutex lock;
+	// Guarded by lock.
+	bool chosen = false;
+	FT_Library library = nullptr;
+	FT_Face face = nullptr;
+	std::string path;
+	// By size in 1/64 pixel, then code point.
+	std::map<std::pair<int32, uint32>, Glyph> glyphs;
+	int32 sizeSet = -1;
+};
+
+State& TheState()
+{
+	// Never destroyed: a window's thread may still draw after main has returned.
+	static State* state = new State;
+	return *state;
+}
+
+void Unload(State& state)
+{
+	if (state.face != nullptr)
+		FT_Done_Face(state.face);
+	state.face = nullptr;
+	state.path.clear();
+	state.glyphs.clear();
+	state.sizeSet = -1;
+}
+
+bool Load(State& state, const std::string& path, std::string* why)
+{
+	Unload(state);
+	if (state.library == nullptr && FT_Init_FreeType(&state.library) != 0) {
+		state.library = nullptr;
+		*why = "FreeType does not start";
+		return false;
+	}
+	FT_Face face = nullptr;
+	if (FT_New_Face(state.library, path.c_str(), 0, &face) != 0) {
+		*why = "not a font file FreeType can read";
+		return false;
+	}
+	if (!FT_IS_SCALABLE(face)) {
+		FT_Done_Face(face);
+		*why = "not a scalable face";
+		return false;
+	}
+	state.face = face;
+	state.path = path;
+	return true;
+}
+
+void FallBack(const std::string& reason)
+{
+	std::fprintf(stderr, "interface kit: %s; text is drawn in built-in glyphs\n", reason.c_str());
+}
+
+// The first choice of the process: the named file or the first DejaVu file found.
+void Choose(State& state)
+{
+	if (state.chosen)
+		return;
+	state.chosen = true;
+	std::string why;
+	if (const char* named = std::getenv("NEWSPERCH_FONT")) {
+		if (*named == '\0')
+			return;
+		if (!Load(state, named, &why))
+			FallBack(std::string("cannot use the font ") + named + ": " + why);
+		return;
+	}
+	std::string tried;
+	for (const char* candidate : kCandidates) {
+		if (Load(state, candidate, &why))
+			return;
+		tried += std::string(tried.empty() ? "" : ", ") + candidate;
+	}
+	FallBack("no font file found (looked for " + tried + ")");
+}
+
+int32 SizeKey(float size)
+{
+	return int32(std::lround(std::clamp(size, kSmallestSize, kLargestSize) * 64));
+}
+
+bool SetSize(State& state, int32 key)
+{
+	if (state.sizeSet == key)
+		return true;
+	if (FT_Set_Char_Size(state.face, 0, key, 72, 72) != 0)
+		return false;
+	state.sizeSet = key;
+	return true;
+}
+
+const Glyph& GlyphOf(State& state, int32 key, uint32 codePoint)
+{
+	auto found = state.glyphs.find({key, codePoint});
+	if (found != state.glyphs.end())
+		return found->second;
+	Glyph& glyph = state.glyphs[{key, codePoint}];
+	// Light hinting keeps the shapes crisp on the pixel grid vertically, while the advances stay
+	// the designed ones, so that widths grow with the size and not with rounding.
+	if (SetSize(state, key) &&
+	    FT_Load_Char(state.face, codePoint, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+		FT_GlyphSlot slot = state.face->glyph;
+		glyph.advance = float(slot->linearHoriAdvance) / 65536.0f;
+		const FT_Bitmap& bitmap = slot->bitmap;
+		if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+			glyph.left = slot->bitmap_left;
+			glyph.top = slot->bitmap_top;
+			glyph.width = int32(bitmap.width);
+			glyph.height = int32(bitmap.rows);
+			glyph.coverage.resize(size_t(glyph.width) * size_t(glyph.height));
+			for (int32 y = 0; y < glyph.height; y++) {
+				const uint8* row = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
+				std::memcpy(glyph.coverage.data() + size_t(y) * size_t(glyph.width), row,
+				            size_t(glyph.width));
+			}
+		}
+	}
+	return glyph;
+}
+
+// The next code point of UTF-8 text; a byte that starts no valid sequence stands for U+FFFD.
+uint32 NextCodePoint(const char*& text)
+{
+	const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+	uint32 first = p[0];
+	int32 length = first < 0x80           ? 1
+	               : (first >> 5) == 0x6  ? 2
+	               : (first >> 4) == 0xe  ? 3
+	               : (first >> 3) == 0x1e ? 4
+	                                      : 0;
+	if (length == 0) {
+		text++;
+		return 0xfffd;
+	}
+	uint32 point = length == 1 ? first : first & (0x7f >> length);
+	for (int32 i = 1; i < length; i++) {
+		if ((p[i] & 0xc0) != 0x80) {
+			text += i;
+			return 0xfffd;
+		}
+		point = (point << 6) | (p[i] & 0x3f);
+	}
+	text += length;
+	return point;
+}
+
+uint8 Mix(uint8 source, uint8 destination, uint32 alpha)
+{
+	return uint8((source * alpha + destination * (255 - alpha) + 127) / 255);
+}
+
+} // namespace
+
+TextMetrics MetricsOf(float size)
+{
+	State& state = TheState();
+	std::lock_guard<std::mutex> guard(state.lock);
+	Choose(state);
+	if (state.face == nullptr || !SetSize(state, SizeKey(size)))
+		return TextMetrics{float(kGlyphHeight - 1), 1};
+	const FT_Size_Metrics& metrics = state.face->size->metrics;
+	return TextMetrics{std::ceil(float(metrics.ascender) / 64), std::ceil(float(-metrics.descender) / 64)};
+}
+
+float TextWidth(const char* text, float size)
+{
+	if (text == nullptr)
+		return 0;
+	State& state = TheState();
+	std::lock_guard<std::mutex> guard(state.lock);
+	Choose(state);
+	if (state.face == nullptr)
+		return float(std::strlen(text) * kGlyphWidth);
+	int32 key = SizeKey(size);
+	float width = 0;
+	while (*text != '\0')
+		width += GlyphOf(state, key, NextCodePoint(text)).advance;
+	return width;
+}
+
+void DrawText(FrameBuffer& buffer, const char* text, BPoint baseline, float size, BRect clip, rgb_color color)
+{
+	if (text == nullptr)
+		return;
+	State& state = TheState();
+	std::lock_guard<std::mutex> guard(state.lock);
+	Choose(state);
+	if (state.face == nullptr) {
+		DrawText(buffer, text, BPoint(baseline.x, baseline.y - kGlyphHeight + 1), clip, color);
+		return;
+	}
+	BRect area = clip & buffer.Bounds();
+	if (!area.IsValid())
+		return;
+	int32 clipLeft = int32(std::ceil(area.left));
+	int32 clipTop = int32(std::ceil(area.top));
+	int32 clipRight = int32(std::floor(area.right));
+	int32 clipBottom = int32(std::floor(area.bottom));
+	int32 key = SizeKey(size);
+	int32 baseY = int32(std::lround(baseline.y));
+	float pen = baseline.x;
+	while (*text != '\0') {
+		const Glyph& glyph = GlyphOf(state, key, NextCodePoint(text));
+		int32 originX = int32(std::lround(pen)) + glyph.left;
+		int32 originY = baseY - glyph.top;
+		for (int32 y = std::max(0, clipTop - originY); y < glyph.height && originY + y <= clipBottom; y++) {
+			for (int32 x = std::max(0, clipLeft - originX); x < glyph.width && originX + x <= clipRight;
+			     x++) {
+				uint32 alpha = uint32(glyph.coverage[size_t(y) * size_t(glyph.width) + size_t(x)]) *
+				               color.alpha / 255;
+				if (alpha == 0)
+					continue;
+				uint8* d = buffer.bits.data() +
+				           (size_t(originY + y) * size_t(buffer.width) + size_t(originX + x)) * 4;
+				d[0] = Mix(color.blue, d[0], alpha);
+				d[1] = Mix(color.green, d[1], alpha);
+				d[2] = Mix(color.red, d[2], alpha);
+				d[3] = uint8(alpha + (d[3] * (255 - alpha) + 127) / 255);
+			}
+		}
+		pen += glyph.advance;
+	}
+}
+
+float CenteredBaseline(float height, float size)
+{
+	TextMetrics metrics = MetricsOf(size);
+	return std::floor((height - metrics.ascent - metrics.descent) / 2 + metrics.ascent);
+}
+
+std::string FontFileInUse()
+{
+	State& state = TheState();
+	std::lock_guard<std::mutex> guard(state.lock);
+	Choose(state);
+	return state.path;
+}
+
+bool UseFontFile(const std::string& path)
+{
+	State& state = TheState();
+	std::lock_guard<std::mutex> guard(state.lock);
+	state.chosen = true;
+	if (path.empty()) {
+		Unload(state);
+		return true;
+	}
+	std::string why;
+	if (Load(state, path, &why))
+		return true;
+	FallBack("cannot use the font " + path + ": " + why);
+	return false;
+}
+
+} // namespace BPrivate

@@ -1,0 +1,463 @@
+// The X display front end in this process, on an Xvfb of the test's own: the preferences window
+// as a real window (its frame, title, hints and the pixels of its frame buffer), typing and
+// clicks through XTest, the close box, real pop-up menus, and the display going away.
+#include "MessageCodes.h"
+#include "QRWWindow.h"
+
+#include <AppDefs.h>
+#include <InterfaceHost.h>
+#include <Looper.h>
+#include <MenuItem.h>
+#include <MenuPainter.h>
+#include <PopUpMenu.h>
+#include <TextFace.h>
+#include <View.h>
+#include <Window.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "EventLog.h"
+#include "InterfaceTestSupport.h"
+#include "TestFolders.h"
+#include "Tray.h"
+#include "WindowWatcher.h"
+#include "x11/DisplayFrontEnd.h"
+
+// Xlib's macros after every header of ours.
+#include "XClient.h"
+#include "XvfbServer.h"
+
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace DeskbarHost;
+using namespace x11_test;
+using interface_test::Mailbox;
+using InterfaceHost::MenuChoice;
+using InterfaceHost::MenuDescription;
+
+constexpr char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+constexpr char kPrefsTitle[] = "Newsperch Prefrences";
+
+// Stands in for the replicant: counts the reload requests the preferences window sends.
+class ReloadCounter : public BLooper {
+public:
+	ReloadCounter() : BLooper("reload counter") {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == RELOAD_POLL_INTERVAL)
+			fReloads.Put(1);
+	}
+	Mailbox<int> fReloads;
+};
+
+class DisplayFrontEndTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		// The pixels compared below are drawn in this font.
+		ASSERT_TRUE(BPrivate::UseFontFile(kFont));
+		fServer = std::make_unique<XvfbServer>();
+		ASSERT_FALSE(fServer->Name().empty()) << "Xvfb did not start";
+		fClient = std::make_unique<XClient>(fServer->Name());
+		ASSERT_TRUE(fClient->Ok());
+		fTray = std::make_unique<Tray>(fLog);
+		ASSERT_EQ(fTray->Start(), B_OK);
+		fWatcher = std::make_unique<WindowWatcher>(fLog, fTray->WindowId());
+		fServices = std::make_unique<HostServices>(
+		        HostServices{fLog, *fTray, *fWatcher, fPresence, [] {}, false});
+		fFrontEnd = std::make_unique<DisplayFrontEnd>(*fServices, fServer->Name().c_str());
+		ASSERT_EQ(fFrontEnd->Start(), B_OK);
+		fTracker = InterfaceHost::MenuTrackers().Install([this](const MenuDescription& menu) {
+			return menu.origin == kDisplayOrigin ? fFrontEnd->AnswerMenu(menu) : MenuChoice();
+		});
+		fReloads = new ReloadCounter;
+		fReloads->Run();
+	}
+
+	void TearDown() override
+	{
+		if (fFrontEnd != nullptr)
+			fFrontEnd->Stop();
+		InterfaceHost::MenuTrackers().Remove(std::exchange(fTracker, 0));
+		std::vector<InterfaceHost::window_id> closing;
+		for (const InterfaceHost::WindowInfo& window : InterfaceHost::ShownWindows()) {
+			if (fTray != nullptr && window.id != fTray->WindowId() &&
+			    InterfaceHost::PostCloseRequest(window.id) == B_OK)
+				closing.push_back(window.id);
+		}
+		if (fWatcher != nullptr) {
+			EXPECT_TRUE(fWatcher->WaitUntilClosed(closing, 5000000));
+		}
+		fFrontEnd.reset();
+		fWatcher.reset();
+		if (fTray != nullptr)
+			fTray->Stop(2000000);
+		if (fReloads != nullptr && fReloads->Lock())
+			fReloads->Quit();
+	}
+
+	// Opens the preferences window and waits for its X window.
+	Window OpenPreferences()
+	{
+		new QRWWindow(new BMessenger(fReloads));
+		std::optional<Window> window = fClient->AwaitWindow(kPrefsTitle);
+		EXPECT_TRUE(window) << "no X window for the preferences";
+		return window.value_or(0);
+	}
+
+	InterfaceHost::window_id KitWindow(const char* title)
+	{
+		for (const InterfaceHost::WindowInfo& window : InterfaceHost::ShownWindows()) {
+			if (window.title == title)
+				return window.id;
+		}
+		return -1;
+	}
+
+	std::string SettingsText()
+	{
+		std::ifstream file(fSettings.Path() / "Tarnwick");
+		std::stringstream text;
+		text << file.rdbuf();
+		return text.str();
+	}
+
+	PrivateSettingsFolder fSettings{"x11-settings"};
+	EventLog fLog{-1};
+	TrayPresence fPresence;
+	std::unique_ptr<XvfbServer> fServer;
+	std::unique_ptr<XClient> fClient;
+	std::unique_ptr<Tray> fTray;
+	std::unique_ptr<WindowWatcher> fWatcher;
+	std::unique_ptr<HostServices> fServices;
+	std::unique_ptr<DisplayFrontEnd> fFrontEnd;
+	int32 fTracker = 0;
+	ReloadCounter* fReloads = nullptr;
+};
+
+bool SamePixels(const Image& shown, const InterfaceHost::Pixels& drawn)
+{
+	if (shown.width != drawn.width || shown.height != drawn.height)
+		return false;
+	for (int y = 0; y < shown.height; y++) {
+		for (int x = 0; x < shown.width; x++) {
+			rgb_color c = drawn.At(x, y);
+			if (shown.At(x, y) != (uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue))
+				return false;
+		}
+	}
+	return true;
+}
+
+TEST_F(DisplayFrontEndTest, ThePreferencesWindowIsARealWindowShowingItsFrameBuffer)
+{
+	Window window = OpenPreferences();
+	ASSERT_NE(window, 0u);
+	InterfaceHost::window_id id = KitWindow(kPrefsTitle);
+	InterfaceHost::WindowInfo info;
+	ASSERT_EQ(InterfaceHost::GetWindow(id, &info), B_OK);
+	InterfaceHost::Pixels drawn;
+	ASSERT_EQ(InterfaceHost::GetPixels(id, &drawn), B_OK);
+
+	Geometry geometry = fClient->GeometryOf(window);
+	EXPECT_EQ(geometry.x, int(info.frame.left));
+	EXPECT_EQ(geometry.y, int(info.frame.top));
+	EXPECT_EQ(geometry.width, drawn.width);
+	EXPECT_EQ(geometry.height, drawn.height);
+	EXPECT_EQ(fClient->AtomNames(window, "_NET_WM_WINDOW_TYPE"),
+	          std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NORMAL"});
+	std::vector<std::string> protocols = fClient->AtomNames(window, "WM_PROTOCOLS");
+	EXPECT_NE(std::find(protocols.begin(), protocols.end(), "WM_DELETE_WINDOW"), protocols.end());
+	// Not resizable and not zoomable: the Motif hints take both actions away, and the size
+	// hints pin the size.
+	std::vector<long> motif = fClient->Cardinals(window, "_MOTIF_WM_HINTS");
+	ASSERT_EQ(motif.size(), 5u);
+	const long kAll = 1, kResize = 2, kMaximize = 16, kClose = 32;
+	EXPECT_EQ(motif[1] & (kAll | kResize | kMaximize | kClose), kAll | kResize | kMaximize);
+	XSizeHints hints;
+	long supplied = 0;
+	ASSERT_TRUE(XGetWMNormalHints(fClient->display(), window, &hints, &supplied));
+	EXPECT_EQ(hints.min_width, drawn.width);
+	EXPECT_EQ(hints.max_width, drawn.width);
+	EXPECT_EQ(hints.max_height, drawn.height);
+
+	EXPECT_TRUE(fClient->AwaitImage(window, [&](const Image& shown) { return SamePixels(shown, drawn); }));
+	// A change is put too: the focus frame and caret that a click into the field draws.
+	fClient->Click(int(info.frame.left) + 10 + 140, int(info.frame.top) + 40 + 9);
+	ASSERT_TRUE(Eventually([&] {
+		InterfaceHost::Pixels now;
+		return InterfaceHost::GetPixels(id, &now) == B_OK && now.bits != drawn.bits;
+	}));
+	EXPECT_TRUE(fClient->AwaitImage(window, [&](const Image& shown) {
+		InterfaceHost::Pixels now;
+		return InterfaceHost::GetPixels(id, &now) == B_OK && SamePixels(shown, now);
+	}));
+}
+
+TEST_F(DisplayFrontEndTest, TypingAndClicksReachTheControlsAndSaveStoresTheFile)
+{
+	fClient->AddKey("eacute");
+	Window window = OpenPreferences();
+	ASSERT_NE(window, 0u);
+	Geometry at = fClient->GeometryOf(window);
+	InterfaceHost::window_id id = KitWindow(kPrefsTitle);
+	// Into the poll interval field (its text starts at the divider, 130), over the "600" shown.
+	fClient->Click(at.x + 10 + 150, at.y + 40 + 9);
+	for (int i = 0; i < 3; i++)
+		fClient->Key("BackSpace");
+	fClient->Type("42");
+	// Tab walks to the proxy server field, and on to the credentials, where a character of two
+	// bytes in UTF-8 shows as one mask character.
+	fClient->Key("Tab");
+	fClient->Type("proxy.example");
+	fClient->Key("Tab");
+	fClient->Type("us");
+	fClient->Key("eacute");
+	fClient->Type("r:pw");
+	auto texts = [&] {
+		std::vector<std::string> shown;
+		std::vector<InterfaceHost::ViewInfo> views;
+		if (InterfaceHost::GetViews(id, &views) == B_OK) {
+			for (const InterfaceHost::ViewInfo& view : views) {
+				if (view.className == "BTextControl")
+					shown.push_back(view.text);
+			}
+		}
+		return shown;
+	};
+	std::vector<std::string> want = {"42", "proxy.example", "*******", "80"};
+	EXPECT_TRUE(Eventually([&] { return texts() == want; }))
+	        << "the fields show " << testing::PrintToString(texts());
+
+	// "Save Settings" spans the third row.
+	fClient->Click(at.x + 230, at.y + 70 + 12);
+	EXPECT_TRUE(fReloads->fReloads.Take());
+	EXPECT_TRUE(fClient->AwaitNoWindow(kPrefsTitle));
+	std::string stored = SettingsText();
+	EXPECT_NE(stored.find("PollInterval=42"), std::string::npos) << stored;
+	EXPECT_NE(stored.find("ProxyServer=proxy.example"), std::string::npos) << stored;
+	EXPECT_NE(stored.find("ProxyAuth=us\xc3\xa9r:pw"), std::string::npos) << stored;
+}
+
+TEST_F(DisplayFrontEndTest, TheCloseBoxClosesTheWindowAsItsOwnDoes)
+{
+	Window window = OpenPreferences();
+	ASSERT_NE(window, 0u);
+	fClient->Delete(window);
+	EXPECT_TRUE(fReloads->fReloads.Take());
+	EXPECT_TRUE(fClient->AwaitNoWindow(kPrefsTitle));
+	// The close box saves nothing.
+	EXPECT_EQ(SettingsText(), "");
+}
+
+TEST_F(DisplayFrontEndTest, TheHostsDeskbarWindowStandsInOnlyWhileNoPanelShowsTheItems)
+{
+	// No tray manager runs here.
+	EXPECT_TRUE(fClient->AwaitWindow("Deskbar"));
+	fPresence.Set(true);
+	EXPECT_TRUE(fClient->AwaitNoWindow("Deskbar"));
+	fPresence.Set(false);
+	EXPECT_TRUE(fClient->AwaitWindow("Deskbar"));
+}
+
+// A view that opens a small menu on every mouse-down and reports what Go returned.
+class MenuView : public BView {
+public:
+	explicit MenuView(Mailbox<std::string>* chosen)
+	    : BView(BRect(0, 0, 99, 49), "menu view", B_FOLLOW_ALL, B_WILL_DRAW), fChosen(chosen)
+	{
+	}
+
+	static std::vector<InterfaceHost::MenuEntry> Entries()
+	{
+		BPopUpMenu* menu = Build();
+		std::vector<InterfaceHost::MenuEntry> entries;
+		for (int32 i = 0; i < menu->CountItems(); i++) {
+			InterfaceHost::MenuEntry entry;
+			BMenuItem* item = menu->ItemAt(i);
+			entry.label = item->Label();
+			entry.separator = dynamic_cast<BSeparatorItem*>(item) != nullptr;
+			entry.enabled = item->IsEnabled();
+			entry.marked = item->IsMarked();
+			entry.hasSubmenu = item->Submenu() != nullptr;
+			entries.push_back(entry);
+		}
+		delete menu;
+		return entries;
+	}
+
+	void MouseDown(BPoint where) override
+	{
+		BPopUpMenu* menu = Build();
+		BMenuItem* item = menu->Go(ConvertToScreen(where), false, true, ConvertToScreen(Bounds()));
+		fChosen->Put(item != nullptr ? item->Label() : "none");
+		delete menu;
+	}
+
+private:
+	static BPopUpMenu* Build()
+	{
+		BPopUpMenu* menu = new BPopUpMenu("Menu", false, false);
+		menu->SetFontSize(10);
+		BMenu* options = new BMenu("Options");
+		options->AddItem(new BMenuItem("Configure", new BMessage(OPEN_PREFERENCES)));
+		options->AddItem(new BMenuItem("Check Now", new BMessage(CHECK_NOW)));
+		menu->AddItem(options);
+		menu->AddSeparatorItem();
+		menu->AddItem(new BMenuItem("Saltbox 2.1", new BMessage(OPEN_URL)));
+		BMenuItem* marked = new BMenuItem("Fernsong 0.9", new BMessage(OPEN_URL));
+		marked->SetMarked(true);
+		menu->AddItem(marked);
+		BMenuItem* disabled = new BMenuItem("Gullwing 1.4", new BMessage(OPEN_URL));
+		disabled->SetEnabled(false);
+		menu->AddItem(disabled);
+		return menu;
+	}
+
+	Mailbox<std::string>* fChosen;
+};
+
+class MenuTest : public DisplayFrontEndTest {
+protected:
+	void SetUp() override
+	{
+		DisplayFrontEndTest::SetUp();
+		BWindow* window = new BWindow(BRect(50, 50, 149, 99), "menus", B_TITLED_WINDOW_LOOK,
+		                              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE);
+		window->AddChild(new MenuView(&fChosen));
+		window->Show();
+		ASSERT_TRUE(fClient->AwaitWindow("menus"));
+		fLayout = InterfaceHost::LayOutMenu(MenuView::Entries(), 10);
+	}
+
+	// Right-clicks the view and waits for the menu; its window.
+	Window Open()
+	{
+		fClient->Click(80, 70, 3);
+		std::vector<Window> popUps = fClient->AwaitPopUps(1);
+		EXPECT_EQ(popUps.size(), 1u) << "no menu opened";
+		return popUps.empty() ? 0 : popUps[0];
+	}
+
+	// The middle of an entry of a menu window, in root coordinates.
+	std::pair<int, int> EntryCenter(Window menu, const InterfaceHost::MenuLayout& layout, int32 entry)
+	{
+		Geometry at = fClient->GeometryOf(menu);
+		BRect rect = layout.entries[size_t(entry)];
+		return {at.x + int(rect.left + rect.right) / 2, at.y + int(rect.top + rect.bottom) / 2};
+	}
+
+	Mailbox<std::string> fChosen;
+	InterfaceHost::MenuLayout fLayout;
+};
+
+TEST_F(MenuTest, TheMenuIsDrawnByTheKitWhereTheClickWas)
+{
+	Window menu = Open();
+	ASSERT_NE(menu, 0u);
+	Geometry at = fClient->GeometryOf(menu);
+	EXPECT_EQ(at.x, 80);
+	EXPECT_EQ(at.y, 70);
+	InterfaceHost::Pixels drawn = InterfaceHost::PaintMenu(MenuView::Entries(), fLayout, -1);
+	EXPECT_TRUE(fClient->AwaitImage(menu, [&](const Image& shown) { return SamePixels(shown, drawn); }));
+	fClient->Key("Escape");
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
+}
+
+TEST_F(MenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
+{
+	struct Case {
+		const char* what;
+		std::function<void(Window menu)> act;
+		std::string want;
+	} cases[] = {
+	        {"a click on an entry chooses it",
+	         [&](Window menu) {
+		         auto [x, y] = EntryCenter(menu, fLayout, 2);
+		         fClient->Click(x, y);
+	         },
+	         "Saltbox 2.1"},
+	        {"a submenu opens to the side and its entry is chosen",
+	         [&](Window menu) {
+		         auto [x, y] = EntryCenter(menu, fLayout, 0);
+		         fClient->MoveTo(x, y);
+		         std::vector<Window> levels = fClient->AwaitPopUps(2);
+		         ASSERT_EQ(levels.size(), 2u);
+		         Window submenu = levels[0] == menu ? levels[1] : levels[0];
+		         EXPECT_GT(fClient->GeometryOf(submenu).x, fClient->GeometryOf(menu).x);
+		         std::vector<InterfaceHost::MenuEntry> options(2);
+		         options[0].label = "Configure";
+		         options[1].label = "Check Now";
+		         InterfaceHost::MenuLayout inner = InterfaceHost::LayOutMenu(options, 10);
+		         auto [sx, sy] = EntryCenter(submenu, inner, 1);
+		         fClient->MoveTo(sx, sy);
+		         fClient->Click(sx, sy);
+	         },
+	         "Check Now"},
+	        {"Down, Right and Return walk into the submenu",
+	         [&](Window) {
+		         fClient->Key("Down");
+		         fClient->Key("Right");
+		         fClient->Key("Return");
+	         },
+	         "Configure"},
+	        {"Down skips the separator and the disabled entry",
+	         [&](Window) {
+		         // Options, Saltbox, Fernsong, round past the disabled Gullwing to Options, back up.
+		         for (const char* key : {"Down", "Down", "Down", "Down", "Up"})
+			         fClient->Key(key);
+		         fClient->Key("Return");
+	         },
+	         "Fernsong 0.9"},
+	        {"a disabled entry is not chosen",
+	         [&](Window menu) {
+		         auto [x, y] = EntryCenter(menu, fLayout, 4);
+		         fClient->Click(x, y);
+		         fClient->Key("Escape");
+	         },
+	         "none"},
+	        {"Escape chooses nothing", [&](Window) { fClient->Key("Escape"); }, "none"},
+	        {"a click outside chooses nothing", [&](Window) { fClient->Click(400, 400); }, "none"},
+	        {"pressing, dragging and releasing on an entry chooses it",
+	         [&](Window menu) {
+		         fClient->Press(1);
+		         auto [x, y] = EntryCenter(menu, fLayout, 3);
+		         fClient->MoveTo(x, y);
+		         fClient->Release(1);
+	         },
+	         "Fernsong 0.9"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		Window menu = Open();
+		ASSERT_NE(menu, 0u);
+		c.act(menu);
+		EXPECT_EQ(fChosen.Take().value_or("(no answer)"), c.want);
+		EXPECT_TRUE(fClient->AwaitPopUps(0).empty());
+	}
+}
+
+TEST_F(MenuTest, LosingTheDisplayClosesTheMenuAndEndsOnlyThisFrontEnd)
+{
+	testing::internal::CaptureStderr();
+	ASSERT_NE(Open(), 0u);
+	fClient.reset();
+	fServer->Kill();
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
+	EXPECT_TRUE(Eventually([&] { return !fFrontEnd->IsRunning(); }));
+	// The kit's windows go on, and a menu now closes at once.
+	InterfaceHost::window_id id = KitWindow("menus");
+	ASSERT_GE(id, 0);
+	InterfaceHost::PostMouseDown(id, BPoint(10, 10), B_SECONDARY_MOUSE_BUTTON, false, kDisplayOrigin);
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
+	std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_NE(said.find("lost the X display"), std::string::npos) << said;
+}
+
+} // namespace
