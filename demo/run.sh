@@ -8,7 +8,8 @@
 #
 # DEMO_PORT picks the feed's port (default: any free one); DEMO_EVERY the seconds between new
 # items (5); DEMO_POLL the poll interval in seconds (5); DEMO_BROWSER=1 opens chosen items in
-# your browser instead of printing a "launch" line.
+# your browser instead of printing a "launch" line. With a session bus that answers, the tray is
+# also in the desktop's panel (the host's --front-end=both); without one, only the lines.
 set -eu
 
 build=${1:-build}
@@ -79,8 +80,12 @@ BANNER
 ) &
 starter_pid=$!
 
+front_end=text
+if command -v busctl >/dev/null 2>&1 && busctl --user status >/dev/null 2>&1; then
+	front_end=both
+fi
 if [ "${DEMO_BROWSER:-0}" = 1 ]; then
-	"$host"
+	"$host" --front-end=$front_end
 else
-	"$host" --record-launches
+	"$host" --front-end=$front_end --record-launches
 fi

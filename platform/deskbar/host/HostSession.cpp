@@ -96,6 +96,7 @@ public:
 		InstallHooks();
 
 		fTray = std::make_unique<Tray>(*fLog);
+		fTray->SetTransparentBackground(fPlan.desktopTray);
 		fRemembered = std::make_unique<RememberedItems>(RememberedItems::DefaultPath());
 		fTray->SetChangeListener([this] { fRemembered->Remember(*fTray); });
 		fTray->SetItemListener([this](const TrayItem& item, bool added) {

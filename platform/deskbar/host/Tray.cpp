@@ -39,6 +39,8 @@ constexpr bigtime_t kPulseRate = 1000000;
 // room in its queue before it gives up.
 constexpr bigtime_t kPostTimeout = 2000000;
 
+thread_local int32 sItemBeingServed = -1;
+
 BRect SlotFrame(int32 slot)
 {
 	float left = kItemLeft + kItemStep * float(slot);
@@ -112,13 +114,27 @@ public:
 	              B_ALL_WORKSPACES),
 	      fTray(tray), fContainer(new BView(Bounds(), "Tray", B_FOLLOW_ALL, B_WILL_DRAW))
 	{
-		fContainer->SetViewColor(kTrayColor);
+		rgb_color background = kTrayColor;
+		if (tray->fTransparent)
+			background.alpha = 0;
+		fContainer->SetViewColor(background);
 		AddChild(fContainer);
 		SetPulseRate(kPulseRate);
 	}
 
 	// The tray goes only with the host.
 	bool QuitRequested() override { return false; }
+
+	void DispatchMessage(BMessage* message, BHandler* handler) override
+	{
+		int32 outer = sItemBeingServed;
+		for (const auto& [id, view] : fViews) {
+			if (view == handler)
+				sItemBeingServed = id;
+		}
+		BWindow::DispatchMessage(message, handler);
+		sItemBeingServed = outer;
+	}
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -357,6 +373,11 @@ std::vector<TrayItem> Tray::Items() const
 	for (const auto& [id, entry] : fItems)
 		items.push_back(entry.item);
 	return items;
+}
+
+int32 Tray::ItemBeingServed()
+{
+	return sItemBeingServed;
 }
 
 std::unique_ptr<BView> Tray::TakePending(int32 id, TrayItem* item)

@@ -50,6 +50,10 @@ public:
 	// outside the tray's lock; Items() then shows the change. Set it before Start.
 	void SetChangeListener(std::function<void()> listener) { fChangeListener = std::move(listener); }
 
+	// A background of alpha 0 (its colour kept), so that where the items draw nothing a desktop
+	// panel's own colour shows. Set it before Start.
+	void SetTransparentBackground(bool transparent) { fTransparent = transparent; }
+
 	// Makes and shows the tray window, which pulses once a second.
 	status_t Start();
 	// Quits the window, detaching and destroying every item's view, if its lock comes within
@@ -66,6 +70,10 @@ public:
 	status_t RemoveItem(const Target& target);
 	bool FindItem(const Target& target, TrayItem* item) const;
 	std::vector<TrayItem> Items() const;
+
+	// The id of the item whose view the calling thread (the tray window's) is handling a message
+	// for, such as the notification during which the view plays a sound; -1 anywhere else.
+	static int32 ItemBeingServed();
 
 private:
 	friend class TrayWindow;
@@ -89,6 +97,7 @@ private:
 
 	EventLog& fLog;
 	ItemListener fItemListener;
+	bool fTransparent = false;
 	std::function<void()> fChangeListener;
 	// Constant after Start.
 	BMessenger fWindow;

@@ -1,0 +1,106 @@
+#include "IconPicture.h"
+
+#include <Bitmap.h>
+#include <GraphicsDefs.h>
+#include <Node.h>
+#include <NodeInfo.h>
+
+#include <algorithm>
+
+namespace DeskbarHost {
+
+namespace {
+
+void Put(IconPicture* picture, int32 x, int32 y, rgb_color color)
+{
+	uint8* p = picture->argb.data() + (size_t(y) * size_t(picture->width) + size_t(x)) * 4;
+	if (color.alpha == 0)
+		return; // left all zero
+	p[0] = color.alpha;
+	p[1] = color.red;
+	p[2] = color.green;
+	p[3] = color.blue;
+}
+
+IconPicture Blank(int32 width, int32 height)
+{
+	IconPicture picture;
+	picture.width = width;
+	picture.height = height;
+	picture.argb.assign(size_t(width) * size_t(height) * 4, 0);
+	return picture;
+}
+
+} // namespace
+
+IconPicture CropPicture(const InterfaceHost::Pixels& pixels, BRect frame)
+{
+	IconPicture picture = Blank(frame.IntegerWidth(), frame.IntegerHeight());
+	int32 left = int32(frame.left);
+	int32 top = int32(frame.top);
+	for (int32 y = 0; y < picture.height; y++) {
+		for (int32 x = 0; x < picture.width; x++)
+			Put(&picture, x, y, pixels.At(left + x, top + y));
+	}
+	return picture;
+}
+
+IconPicture Enlarge(const IconPicture& picture, int32 factor)
+{
+	IconPicture large = Blank(picture.width * factor, picture.height * factor);
+	for (int32 y = 0; y < large.height; y++) {
+		const uint8* row = picture.argb.data() + size_t(y / factor) * size_t(picture.width) * 4;
+		uint8* out = large.argb.data() + size_t(y) * size_t(large.width) * 4;
+		for (int32 x = 0; x < large.width; x++) {
+			const uint8* source = row + size_t(x / factor) * 4;
+			std::copy(source, source + 4, out + size_t(x) * 4);
+		}
+	}
+	return large;
+}
+
+IconPicture MiniIconPicture(const std::string& path)
+{
+	BBitmap icon(BRect(0, 0, 15, 15), B_CMAP8);
+	BNode node(path.c_str());
+	BNodeInfo info(&node);
+	if (info.GetIcon(&icon, B_MINI_ICON) != B_OK)
+		return IconPicture();
+	IconPicture picture = Blank(16, 16);
+	const uint8* bits = static_cast<const uint8*>(icon.Bits());
+	const color_map* colours = system_colors();
+	for (int32 y = 0; y < 16; y++) {
+		for (int32 x = 0; x < 16; x++) {
+			uint8 index = bits[y * icon.BytesPerRow() + x];
+			if (index != B_TRANSPARENT_MAGIC_CMAP8)
+				Put(&picture, x, y, colours->color_list[index]);
+		}
+	}
+	return picture;
+}
+
+IconPicture Inverted(const IconPicture& picture)
+{
+	IconPicture inverted = picture;
+	for (size_t i = 0; i + 3 < inverted.argb.size(); i += 4) {
+		if (inverted.argb[i] == 0)
+			continue;
+		for (size_t channel = 1; channel < 4; channel++)
+			inverted.argb[i + channel] = uint8(255 - inverted.argb[i + channel]);
+	}
+	return inverted;
+}
+
+std::vector<uint8> RgbaBytes(const IconPicture& picture)
+{
+	std::vector<uint8> rgba(picture.argb.size());
+	for (size_t i = 0; i + 3 < picture.argb.size(); i += 4) {
+		rgba[i] = picture.argb[i + 1];
+		rgba[i + 1] = picture.argb[i + 2];
+		rgba[i + 2] = picture.argb[i + 3];
+		rgba[i + 3] = picture.argb[i];
+	}
+	return rgba;
+}
+
+} // namespace DeskbarHost

@@ -1,0 +1,44 @@
+// The pictures of a tray item as the desktop wants them: the tray window's pixels under the item
+// as ARGB32 in network byte order (the bytes alpha, red, green, blue of each pixel, rows from the
+// top), which is what StatusNotifierItem pixmaps are, their nearest-neighbour enlargements for
+// large panels, and RGBA for a notification's image.
+#pragma once
+
+#include <InterfaceHost.h>
+#include <Rect.h>
+
+#include <string>
+#include <vector>
+
+namespace DeskbarHost {
+
+struct IconPicture {
+	int32 width = 0;
+	int32 height = 0;
+	// 4 * width * height bytes, ARGB32 in network byte order.
+	std::vector<uint8> argb;
+
+	bool operator==(const IconPicture& other) const = default;
+	bool Empty() const { return argb.empty(); }
+};
+
+// The pixels of `frame` (window coordinates, inclusive edges). A pixel with alpha 0 (the tray's
+// background in desktop mode, or outside the window) is all zero, so that the panel's colour
+// shows there.
+IconPicture CropPicture(const InterfaceHost::Pixels& pixels, BRect frame);
+
+// Each pixel repeated `factor` times across and down.
+IconPicture Enlarge(const IconPicture& picture, int32 factor);
+
+// The picture a 16 by 16 mini icon in the system colour map gives when it is drawn with alpha
+// blending over a transparent background; empty when `path` has no mini icon.
+IconPicture MiniIconPicture(const std::string& path);
+
+// The picture drawn over itself in the inverting mode, as the blink does: every pixel that is not
+// transparent has its colour inverted and keeps its alpha.
+IconPicture Inverted(const IconPicture& picture);
+
+// The same pixels as R, G, B, A bytes (a notification's "image-data").
+std::vector<uint8> RgbaBytes(const IconPicture& picture);
+
+} // namespace DeskbarHost

@@ -1,0 +1,259 @@
+#include "Notifier.h"
+
+#include <OS.h>
+
+namespace DeskbarHost {
+
+namespace {
+
+constexpr const char* kServer = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kAppName = "Deskbar";
+constexpr const char* kDefaultAction = "default";
+// The server decides how long a notification stays.
+constexpr int32 kServerExpiry = -1;
+constexpr int32 kImageScale = 3;
+
+int AppendImage(sd_bus_message* m, const IconPicture& picture)
+{
+	std::vector<uint8> rgba = RgbaBytes(picture);
+	int r = sd_bus_message_open_container(m, 'e', "sv");
+	if (r >= 0)
+		r = sd_bus_message_append(m, "s", "image-data");
+	if (r >= 0)
+		r = sd_bus_message_open_container(m, 'v', "(iiibiiay)");
+	if (r >= 0)
+		r = sd_bus_message_open_container(m, 'r', "iiibiiay");
+	if (r >= 0)
+		r = sd_bus_message_append(m, "iiibii", picture.width, picture.height, picture.width * 4, 1, 8, 4);
+	if (r >= 0)
+		r = sd_bus_message_append_array(m, 'y', rgba.data(), rgba.size());
+	for (int i = 0; i < 3 && r >= 0; i++)
+		r = sd_bus_message_close_container(m);
+	return r;
+}
+
+std::string Match(const char* member)
+{
+	return std::string("type='signal',path='") + kPath + "',interface='" + kServer + "',member='" + member +
+	       "'";
+}
+
+} // namespace
+
+std::string EscapeBodyMarkup(const std::string& text)
+{
+	std::string escaped;
+	for (char c : text) {
+		if (c == '&')
+			escaped += "&amp;";
+		else if (c == '<')
+			escaped += "&lt;";
+		else if (c == '>')
+			escaped += "&gt;";
+		else
+			escaped += c;
+	}
+	return escaped;
+}
+
+Notifier::Notifier(sd_bus* bus, std::function<void(const std::set<int32>& items)> acknowledged,
+                   std::function<void(const std::string&)> complain)
+    : fBus(bus), fAcknowledged(std::move(acknowledged)), fComplain(std::move(complain))
+{
+}
+
+bool Notifier::Start(std::string* error)
+{
+	sd_bus_slot* slot = nullptr;
+	int r = sd_bus_add_match_async(fBus, &slot, Match("ActionInvoked").c_str(), OnAction, nullptr, this);
+	if (r < 0) {
+		*error = BusErrorText(nullptr, r);
+		return false;
+	}
+	fActionMatch.reset(slot);
+	r = sd_bus_add_match_async(fBus, &slot, Match("NotificationClosed").c_str(), OnClosed, nullptr, this);
+	if (r < 0) {
+		*error = BusErrorText(nullptr, r);
+		return false;
+	}
+	fClosedMatch.reset(slot);
+	fServer = std::make_unique<NameWatch>(fBus, kServer,
+	                                      [this](const std::string& owner) { ServerChanged(owner); });
+	return fServer->Start(error);
+}
+
+void Notifier::ServerChanged(const std::string& owner)
+{
+	fCapabilities.reset();
+	fPlaysSound = false;
+	fBodyMarkup = true;
+	if (owner.empty())
+		return;
+	sd_bus_message* call = nullptr;
+	int r = sd_bus_message_new_method_call(fBus, &call, kServer, kPath, kServer, "GetCapabilities");
+	MessageHandle owned(call);
+	sd_bus_slot* slot = nullptr;
+	if (r >= 0)
+		r = sd_bus_call_async(fBus, &slot, call, OnCapabilities, this, kCallTimeout);
+	if (r >= 0)
+		fCapabilities.reset(slot);
+}
+
+int Notifier::OnCapabilities(sd_bus_message* reply, void* self, sd_bus_error*)
+{
+	Notifier* notifier = static_cast<Notifier*>(self);
+	notifier->fCapabilities.reset();
+	char** capabilities = nullptr;
+	if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read_strv(reply, &capabilities) < 0)
+		return 0;
+	bool sound = false;
+	bool markup = false;
+	for (char** capability = capabilities; capability != nullptr && *capability != nullptr; capability++) {
+		sound = sound || std::string(*capability) == "sound";
+		markup = markup || std::string(*capability) == "body-markup";
+		free(*capability);
+	}
+	free(capabilities);
+	notifier->fPlaysSound = sound;
+	notifier->fBodyMarkup = markup;
+	return 0;
+}
+
+void Notifier::Sounded(const Sound& sound)
+{
+	bigtime_t now = system_time();
+	Burst& burst = fBursts[sound.event];
+	if (burst.count > 0 && now - burst.last > kBurstGap) {
+		// A new burst: a new notification, whatever became of the last one.
+		burst.call.reset();
+		burst = Burst();
+	}
+	burst.notifier = this;
+	burst.event = sound.event;
+	burst.count++;
+	burst.last = now;
+	if (sound.item >= 0)
+		burst.items.insert(sound.item);
+	burst.soundId = sound.soundId;
+	if (!sound.image.Empty())
+		burst.image = sound.image;
+	if (burst.call != nullptr) {
+		burst.grown = true;
+		return;
+	}
+	Send(burst);
+}
+
+void Notifier::Send(Burst& burst)
+{
+	std::string body = std::to_string(burst.count) + " new";
+	if (fBodyMarkup)
+		body = EscapeBodyMarkup(body);
+	sd_bus_message* call = nullptr;
+	int r = sd_bus_message_new_method_call(fBus, &call, kServer, kPath, kServer, "Notify");
+	MessageHandle owned(call);
+	if (r >= 0)
+		r = sd_bus_message_append(call, "susss", kAppName, burst.shown, "", burst.event.c_str(),
+		                          body.c_str());
+	if (r >= 0)
+		r = sd_bus_message_append(call, "as", 2, kDefaultAction, "Show");
+	if (r >= 0)
+		r = sd_bus_message_open_container(call, 'a', "{sv}");
+	if (r >= 0 && !burst.image.Empty())
+		r = AppendImage(call, Enlarge(burst.image, kImageScale));
+	if (r >= 0 && fPlaysSound) {
+		// The server plays the sound, and the host does not: an event without a sound must say so,
+		// or the server plays its own.
+		if (burst.soundId.empty())
+			r = sd_bus_message_append(call, "{sv}", "suppress-sound", "b", 1);
+		else
+			r = sd_bus_message_append(call, "{sv}", "sound-name", "s", burst.soundId.c_str());
+	}
+	if (r >= 0)
+		r = sd_bus_message_close_container(call);
+	if (r >= 0)
+		r = sd_bus_message_append(call, "i", kServerExpiry);
+	sd_bus_slot* slot = nullptr;
+	if (r >= 0)
+		r = sd_bus_call_async(fBus, &slot, call, OnNotified, &burst, kCallTimeout);
+	if (r < 0) {
+		Complain("cannot send a desktop notification: " + BusErrorText(nullptr, r));
+		return;
+	}
+	burst.call.reset(slot);
+	burst.grown = false;
+}
+
+int Notifier::OnNotified(sd_bus_message* reply, void* data, sd_bus_error*)
+{
+	Burst& burst = *static_cast<Burst*>(data);
+	Notifier* notifier = burst.notifier;
+	burst.call.reset();
+	const sd_bus_error* error = sd_bus_message_get_error(reply);
+	uint32 id = 0;
+	if (error != nullptr || sd_bus_message_read(reply, "u", &id) < 0) {
+		notifier->Complain("no desktop notifications: " + BusErrorText(error, 0));
+		return 0;
+	}
+	burst.shown = id;
+	if (burst.grown)
+		notifier->Send(burst);
+	return 0;
+}
+
+Notifier::Burst* Notifier::Shown(uint32 id)
+{
+	for (auto& [event, burst] : fBursts) {
+		if (id != 0 && burst.shown == id)
+			return &burst;
+	}
+	return nullptr;
+}
+
+int Notifier::OnAction(sd_bus_message* signal, void* self, sd_bus_error*)
+{
+	Notifier* notifier = static_cast<Notifier*>(self);
+	// Only the server's own word counts.
+	const char* sender = sd_bus_message_get_sender(signal);
+	if (sender == nullptr || notifier->fServer == nullptr || notifier->fServer->Owner() != sender)
+		return 0;
+	uint32 id = 0;
+	const char* action = nullptr;
+	if (sd_bus_message_read(signal, "us", &id, &action) < 0 || std::string(action) != kDefaultAction)
+		return 0;
+	Burst* burst = notifier->Shown(id);
+	if (burst == nullptr)
+		return 0;
+	std::set<int32> items = burst->items;
+	// Acknowledged: the next sound starts a burst of its own.
+	notifier->fBursts.erase(burst->event);
+	notifier->fAcknowledged(items);
+	return 0;
+}
+
+int Notifier::OnClosed(sd_bus_message* signal, void* self, sd_bus_error*)
+{
+	Notifier* notifier = static_cast<Notifier*>(self);
+	const char* sender = sd_bus_message_get_sender(signal);
+	if (sender == nullptr || notifier->fServer == nullptr || notifier->fServer->Owner() != sender)
+		return 0;
+	uint32 id = 0;
+	uint32 reason = 0;
+	if (sd_bus_message_read(signal, "uu", &id, &reason) < 0)
+		return 0;
+	// A burst that grows after its notification closed shows a new one.
+	if (Burst* burst = notifier->Shown(id))
+		burst->shown = 0;
+	return 0;
+}
+
+void Notifier::Complain(const std::string& text)
+{
+	if (fComplained)
+		return;
+	fComplained = true;
+	fComplain(text);
+}
+
+} // namespace DeskbarHost

@@ -1,0 +1,98 @@
+// Desktop notifications (org.freedesktop.Notifications) of the sound events that the tray's items
+// play. The sounds of one event that come close together (each within kBurstGap of the one
+// before) are one burst and one notification, replaced (replaces_id) as the burst grows: summary
+// the event's name, body how many times it sounded ("3 new"), image the item's icon. Its default
+// action is the acknowledgement that a click on the icon gives. Every call is asynchronous and has
+// a time limit, so a session without a notification server never waits for one.
+//
+// Lives on the bus's thread (BusLoop.h) and goes before its connection does.
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "IconPicture.h"
+#include "NameWatch.h"
+#include "SdBus.h"
+
+namespace DeskbarHost {
+
+// `text` with &, < and > escaped for the small HTML that servers read in a body.
+std::string EscapeBodyMarkup(const std::string& text);
+
+class Notifier {
+public:
+	static constexpr bigtime_t kBurstGap = 3000000;
+	static constexpr uint64 kCallTimeout = 3000000;
+
+	struct Sound {
+		std::string event;
+		// The tray item whose view played it; -1 when it was no item's.
+		int32 item = -1;
+		// The theme's sound for the event, handed to a server that plays sounds itself; empty for
+		// an event that plays none.
+		std::string soundId;
+		IconPicture image;
+	};
+
+	// `acknowledged` runs on the bus's thread with the items of a burst whose notification was
+	// clicked. `complain` says a failure on standard error; it is called once at most.
+	Notifier(sd_bus* bus, std::function<void(const std::set<int32>& items)> acknowledged,
+	         std::function<void(const std::string&)> complain);
+	Notifier(const Notifier&) = delete;
+	Notifier& operator=(const Notifier&) = delete;
+
+	bool Start(std::string* error);
+	void Sounded(const Sound& sound);
+
+	// Whether the server plays the sounds it is handed (its "sound" capability).
+	bool ServerPlaysSound() const { return fPlaysSound; }
+
+private:
+	struct Burst {
+		Notifier* notifier = nullptr;
+		std::string event;
+		int32 count = 0;
+		bigtime_t last = 0;
+		std::set<int32> items;
+		std::string soundId;
+		IconPicture image;
+		// The server's id of the notification; 0 until it answered.
+		uint32 shown = 0;
+		SlotHandle call;
+		// The burst grew while a call was under way: one more goes out when it is answered.
+		bool grown = false;
+	};
+
+	static int OnCapabilities(sd_bus_message* reply, void* self, sd_bus_error* error);
+	static int OnNotified(sd_bus_message* reply, void* burst, sd_bus_error* error);
+	static int OnAction(sd_bus_message* signal, void* self, sd_bus_error* error);
+	static int OnClosed(sd_bus_message* signal, void* self, sd_bus_error* error);
+
+	void ServerChanged(const std::string& owner);
+	void Send(Burst& burst);
+	void Complain(const std::string& text);
+	Burst* Shown(uint32 id);
+
+	sd_bus* fBus;
+	std::function<void(const std::set<int32>& items)> fAcknowledged;
+	std::function<void(const std::string&)> fComplain;
+	std::unique_ptr<NameWatch> fServer;
+	SlotHandle fCapabilities;
+	SlotHandle fActionMatch;
+	SlotHandle fClosedMatch;
+	// By event.
+	std::map<std::string, Burst> fBursts;
+	// Until the server says otherwise, bodies are escaped as if it read markup.
+	bool fBodyMarkup = true;
+	bool fPlaysSound = false;
+	bool fComplained = false;
+};
+
+} // namespace DeskbarHost

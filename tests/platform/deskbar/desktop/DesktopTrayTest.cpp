@@ -1,0 +1,404 @@
+// The tray in a desktop panel, with the real host and the real program on a private session bus:
+// a stand-in watcher and notification server, a client that plays the panel, and a feed peer on
+// loopback whose items make the replicant sound, blink and fill its menu.
+#include <Bitmap.h>
+#include <GraphicsDefs.h>
+#include <Node.h>
+#include <NodeInfo.h>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "DesktopHost.h"
+#include "FakeNotificationServer.h"
+#include "FakeWatcher.h"
+#include "FeedPeer.h"
+#include "PanelClient.h"
+
+namespace desktop_test {
+namespace {
+
+struct Record {
+	std::string title;
+	std::string description;
+	std::string url;
+
+	std::string Name() const { return title + " - " + description; }
+};
+
+const std::vector<Record> kRecords = {
+        {"Saltbox 2.1", "Keeps your recipes", "http://www.wendra.example/app/30"},
+        {"Snow_drift 0.9", "Internet radio", "http://www.wendra.example/app/29"},
+        {"Gullwing 1.4", "Arranges windows", "http://www.wendra.example/app/28"},
+};
+
+std::string FeedReply(const std::vector<Record>& records)
+{
+	std::string body = "%%\n";
+	for (const Record& record : records)
+		body += record.title + "\n" + record.description + "\n" + record.url + "\n%%\n";
+	return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+	       "\r\n\r\n" + body;
+}
+
+// The program's mini icon as the panel must get it: ARGB, nothing where the icon has no pixel,
+// and the colours inverted (alpha kept) for the blink's other half.
+Pixmap MiniIcon(bool inverted)
+{
+	BBitmap icon(BRect(0, 0, 15, 15), B_CMAP8);
+	BNode node(NEWSPERCH_PROGRAM);
+	BNodeInfo info(&node);
+	EXPECT_EQ(info.GetIcon(&icon, B_MINI_ICON), B_OK);
+	Pixmap pixmap{16, 16, std::vector<uint8_t>(16 * 16 * 4, 0)};
+	const uint8* bits = static_cast<const uint8*>(icon.Bits());
+	for (int32 y = 0; y < 16; y++) {
+		for (int32 x = 0; x < 16; x++) {
+			uint8 index = bits[y * icon.BytesPerRow() + x];
+			if (index == B_TRANSPARENT_MAGIC_CMAP8)
+				continue;
+			rgb_color colour = system_colors()->color_list[index];
+			uint8_t* p = pixmap.argb.data() + (y * 16 + x) * 4;
+			p[0] = 255;
+			p[1] = inverted ? 255 - colour.red : colour.red;
+			p[2] = inverted ? 255 - colour.green : colour.green;
+			p[3] = inverted ? 255 - colour.blue : colour.blue;
+		}
+	}
+	return pixmap;
+}
+
+Pixmap Enlarged(const Pixmap& small, int32_t factor)
+{
+	Pixmap large{small.width * factor, small.height * factor, {}};
+	for (int32_t y = 0; y < large.height; y++) {
+		for (int32_t x = 0; x < large.width; x++) {
+			const uint8_t* p = small.argb.data() + ((y / factor) * small.width + x / factor) * 4;
+			large.argb.insert(large.argb.end(), p, p + 4);
+		}
+	}
+	return large;
+}
+
+size_t Count(const std::vector<std::string>& signals, const std::string& name)
+{
+	return size_t(std::count(signals.begin(), signals.end(), name));
+}
+
+// The "be:url" field of a launch line's fields.
+std::string UrlOf(const std::vector<std::string>& launch)
+{
+	for (size_t i = 0; i + 2 < launch.size(); i++) {
+		if (launch[i] == "be:url" && launch[i + 1] == "=")
+			return launch[i + 2];
+	}
+	return "";
+}
+
+std::vector<std::string> Labels(const MenuEntryOnBus& entry)
+{
+	std::vector<std::string> labels;
+	for (const MenuEntryOnBus& child : entry.children)
+		labels.push_back(child.Property("type") == "separator" ? "-" : child.Property("label"));
+	return labels;
+}
+
+class DesktopTrayTest : public DesktopHost {
+protected:
+	// A feed with these records, checked by the first pulse and then once an hour; the host; and
+	// the replicant in its tray.
+	void StartWithFeed(const std::vector<Record>& records)
+	{
+		fPeer = std::make_unique<system_test::FeedPeer>(FeedReply(records));
+		WriteSettings(fPeer->Port(), 3600);
+		StartHost();
+		AddReplicant();
+	}
+	size_t Requests(size_t count) { return fPeer->WaitForRequests(count, 10s).size(); }
+
+	std::unique_ptr<system_test::FeedPeer> fPeer;
+};
+
+TEST_F(DesktopTrayTest, RegistersWhenAWatcherAppearsAndAgainWhenItRestarts)
+{
+	PanelClient panel;
+	StartWithFeed({});
+	std::string item = panel.WaitForItem();
+	EXPECT_EQ(item, "org.kde.StatusNotifierItem-" + std::to_string(fHost->Pid()) + "-1");
+	EXPECT_TRUE(fHost->WaitForError("no StatusNotifierWatcher")) << fHost->ErrorText();
+	{
+		FakeWatcher late;
+		ASSERT_TRUE(late.Serving());
+		EXPECT_TRUE(late.WaitForItems({item}));
+	}
+	FakeWatcher restarted;
+	EXPECT_TRUE(restarted.WaitForItems({item}));
+	EXPECT_EQ(restarted.Registrations(), 1);
+	std::string errors = fHost->ErrorText();
+	EXPECT_EQ(errors.find("no StatusNotifierWatcher"), errors.rfind("no StatusNotifierWatcher")) << errors;
+}
+
+TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
+{
+	FakeWatcher watcher;
+	PanelClient panel;
+	StartWithFeed({});
+	std::string item = panel.WaitForItem();
+	ASSERT_TRUE(watcher.WaitForItems({item}));
+	Await({"icon", "normal", "1"});
+
+	struct Case {
+		const char* property;
+		const char* want;
+	};
+	const Case cases[] = {{"Category", "ApplicationStatus"},
+	                      {"Id", "newsperch"},
+	                      {"Title", "Newsperch View"},
+	                      {"Status", "Active"},
+	                      {"IconName", ""},
+	                      {"Menu", "/MenuBar"}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.property);
+		EXPECT_EQ(panel.StringProperty(item, c.property), c.want);
+	}
+	EXPECT_TRUE(panel.BoolProperty(item, "ItemIsMenu"));
+
+	std::vector<Pixmap> pixmaps = panel.Pixmaps(item, "IconPixmap");
+	Pixmap icon = MiniIcon(false);
+	ASSERT_EQ(pixmaps.size(), 3u);
+	EXPECT_EQ(pixmaps[0], icon);
+	EXPECT_EQ(pixmaps[1], Enlarged(icon, 2));
+	EXPECT_EQ(pixmaps[2], Enlarged(icon, 3));
+	// Where the bird is not, the panel's own colour shows.
+	EXPECT_EQ(std::vector<uint8_t>(pixmaps[0].argb.begin(), pixmaps[0].argb.begin() + 4),
+	          std::vector<uint8_t>(4, 0));
+	EXPECT_TRUE(panel.Pixmaps(item, "AttentionIconPixmap").empty());
+}
+
+TEST_F(DesktopTrayTest, TheBlinkIsNewIconsAndAttentionUntilAClick)
+{
+	FakeWatcher watcher;
+	PanelClient panel;
+	StartWithFeed(kRecords);
+	std::string item = panel.WaitForItem();
+	panel.Listen(item);
+
+	// Each NewIcon brings the other half of the blink.
+	std::vector<Pixmap> seen;
+	for (size_t count = 1; count <= 4; count++) {
+		ASSERT_TRUE(panel.WaitForSignals([&](const auto& s) { return Count(s, "NewIcon") >= count + 1; }))
+		        << "NewIcon " << count;
+		seen.push_back(panel.Pixmaps(item, "IconPixmap").at(0));
+	}
+	Pixmap normal = MiniIcon(false);
+	Pixmap inverted = MiniIcon(true);
+	EXPECT_TRUE(seen[0] == inverted || seen[0] == normal);
+	for (size_t i = 1; i < seen.size(); i++)
+		EXPECT_EQ(seen[i], seen[i - 1] == inverted ? normal : inverted) << i;
+	EXPECT_EQ(panel.StringProperty(item, "Status"), "NeedsAttention") << [&] {
+		std::string all;
+		for (const std::string& signal : panel.Signals())
+			all += signal + "; ";
+		return all;
+	}();
+	EXPECT_GE(Count(panel.Signals(), "NewStatus NeedsAttention"), 1u);
+
+	ASSERT_TRUE(panel.Click(item, "Activate"));
+	ASSERT_TRUE(panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus Active") == 1; }));
+	EXPECT_EQ(panel.Pixmaps(item, "IconPixmap").at(0), normal);
+	size_t icons = Count(panel.Signals(), "NewIcon");
+	// Pulses go on, and the icon stays as it is.
+	EXPECT_FALSE(panel.WaitForSignals([&](const auto& s) { return Count(s, "NewIcon") > icons; }, 3000ms));
+	EXPECT_EQ(panel.StringProperty(item, "Status"), "Active");
+}
+
+TEST_F(DesktopTrayTest, TheMenuIsTheReplicantsMenu)
+{
+	std::vector<Record> records;
+	for (int i = 1; i <= 21; i++) {
+		std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+		records.push_back({"Item_" + number, "Thing " + number, "http://www.wendra.example/app/" + number});
+	}
+	FakeWatcher watcher;
+	PanelClient panel;
+	StartWithFeed(records);
+	std::string item = panel.WaitForItem();
+	for (size_t i = 0; i < records.size(); i++)
+		Await({"sound", "Newsperch"});
+
+	// The menu the panel had (from when the item came) is out of date: it is fetched anew.
+	EXPECT_TRUE(panel.AboutToShow(item, 0));
+	uint32_t revision = 0;
+	MenuEntryOnBus root = panel.Layout(item, 0, -1, &revision);
+	std::vector<std::string> expected = {"Options", "-"};
+	// Newest first, 22 entries at most: the 21st item is pushed out.
+	for (size_t i = 0; i < 20; i++)
+		expected.push_back("Item__" + records[i].title.substr(5) + " - " + records[i].description);
+	EXPECT_EQ(Labels(root), expected);
+	ASSERT_FALSE(root.children.empty());
+	const MenuEntryOnBus& options = root.children[0];
+	EXPECT_EQ(options.Property("children-display"), "submenu");
+	EXPECT_EQ(Labels(options), (std::vector<std::string>{"Configure", "Check Now",
+	                                                     std::string("GoTo ") + SITE_DOMAIN, "-", "Quit"}));
+
+	// Nothing changed since: the panel keeps what it has.
+	EXPECT_FALSE(panel.AboutToShow(item, 0));
+	uint32_t same = 0;
+	MenuEntryOnBus alone = panel.Layout(item, options.id, 0, &same);
+	EXPECT_EQ(same, revision);
+	EXPECT_EQ(alone.Property("label"), "Options");
+	EXPECT_TRUE(alone.children.empty());
+}
+
+TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
+{
+	FakeWatcher watcher;
+	PanelClient panel;
+	StartWithFeed(kRecords);
+	std::string item = panel.WaitForItem();
+	ASSERT_TRUE(watcher.WaitForItems({item}));
+	ASSERT_EQ(Requests(1), 1u);
+	for (size_t i = 0; i < kRecords.size(); i++)
+		Await({"sound", "Newsperch"});
+
+	// The middle button checks at once.
+	ASSERT_TRUE(panel.Click(item, "SecondaryActivate"));
+	EXPECT_EQ(Requests(2), 2u);
+
+	// A menu opened and closed without a click chooses nothing; the clicks below are the only
+	// launches.
+	panel.AboutToShow(item, 0);
+	ASSERT_TRUE(panel.Event(item, 0, "opened"));
+	ASSERT_TRUE(panel.Event(item, 0, "closed"));
+
+	struct Case {
+		std::string label;
+		// The launch it makes ("" for Check Now, which asks the feed instead).
+		std::string url;
+	};
+	const Case cases[] = {
+	        {"Check Now", ""},
+	        {"Snow__drift 0.9 - Internet radio", kRecords[1].url},
+	        {std::string("GoTo ") + SITE_DOMAIN, "http://www.wendra.example/"},
+	};
+	size_t requests = 2;
+	size_t launches = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		panel.AboutToShow(item, 0);
+		MenuEntryOnBus layout = panel.Layout(item);
+		const MenuEntryOnBus* entry = FindLabel(layout, c.label);
+		ASSERT_NE(entry, nullptr);
+		ASSERT_TRUE(panel.Event(item, entry->id, "clicked"));
+		if (c.url.empty()) {
+			EXPECT_EQ(Requests(++requests), requests);
+		} else {
+			std::vector<std::string> launch = Await({"launch", "application/x-vnd.Be-NPOS", "NPOP"});
+			EXPECT_EQ(UrlOf(launch), c.url);
+			launches++;
+		}
+		EXPECT_EQ(CountLines({"launch"}), launches);
+	}
+
+	MenuEntryOnBus layout = panel.Layout(item);
+	const MenuEntryOnBus* quit = FindLabel(layout, "Quit");
+	ASSERT_NE(quit, nullptr);
+	ASSERT_TRUE(panel.Event(item, quit->id, "clicked"));
+	Await({"removed", "1", "Newsperch View"});
+	EXPECT_TRUE(panel.WaitUntilGone(item));
+	EXPECT_TRUE(watcher.WaitForItems({}));
+	EXPECT_EQ(CountLines({"launch"}), launches);
+}
+
+TEST_F(DesktopTrayTest, ABurstOfNewsIsOneNotificationReplacedAsItGrows)
+{
+	FakeWatcher watcher;
+	FakeNotificationServer server({{"body", "body-markup", "actions", "sound"}, true});
+	ASSERT_TRUE(server.Serving());
+	PanelClient panel;
+	StartWithFeed(kRecords);
+	std::string item = panel.WaitForItem();
+	panel.Listen(item);
+	for (size_t i = 0; i < kRecords.size(); i++)
+		Await({"sound", "Newsperch"});
+
+	// The last of them says the whole burst.
+	ASSERT_TRUE(
+	        server.WaitFor([](const auto& sent) { return !sent.empty() && sent.back().body == "3 new"; }));
+	std::vector<Notification> sent = server.Received();
+	uint32_t id = sent.front().id;
+	EXPECT_NE(id, 0u);
+	EXPECT_EQ(sent.front().replaces, 0u);
+	for (const Notification& notification : sent) {
+		SCOPED_TRACE(notification.body);
+		EXPECT_EQ(notification.id, id);
+		EXPECT_EQ(notification.summary, "Newsperch");
+		EXPECT_EQ(notification.appName, "Deskbar");
+		EXPECT_EQ(notification.actions, (std::vector<std::string>{"default", "Show"}));
+		EXPECT_EQ(notification.imageWidth, 48);
+		EXPECT_EQ(notification.imageHeight, 48);
+		// The server plays the sound; the host hands it over instead of playing it too.
+		EXPECT_EQ(notification.soundName, "message-new-instant");
+	}
+	for (size_t i = 1; i < sent.size(); i++)
+		EXPECT_EQ(sent[i].replaces, id);
+
+	// Clicking the notification acknowledges the news as a click on the icon does.
+	ASSERT_TRUE(
+	        panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus NeedsAttention") == 1; }));
+	server.Invoke(id, "default");
+	ASSERT_TRUE(panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus Active") == 1; }));
+	EXPECT_EQ(panel.Pixmaps(item, "IconPixmap").at(0), MiniIcon(false));
+	EXPECT_EQ(server.Received().size(), sent.size());
+}
+
+TEST_F(DesktopTrayTest, NoPanelAndASilentServerNeverHoldTheTray)
+{
+	FakeNotificationServer silent({{"body"}, false});
+	ASSERT_TRUE(silent.Serving());
+	StartWithFeed(kRecords);
+	for (size_t i = 0; i < kRecords.size(); i++)
+		Await({"sound", "Newsperch"});
+	ASSERT_TRUE(silent.WaitFor([](const auto& sent) { return !sent.empty(); }));
+
+	// The tray goes on answering while the notification waits for its answer.
+	Command("click 1 secondary \"Check Now\"");
+	Await({"menu", "Options"});
+	EXPECT_EQ(Requests(2), 2u);
+	EXPECT_TRUE(fHost->WaitForError("no desktop notifications")) << fHost->ErrorText();
+	EXPECT_TRUE(fHost->WaitForError("no StatusNotifierWatcher")) << fHost->ErrorText();
+}
+
+TEST_F(DesktopTrayTest, TheSoundsWindowChoosesWhatTheEventsPlay)
+{
+	StartWithFeed({});
+	Command("click 1 secondary Configure");
+	Await({"window", "shown"});
+	Command("press \"Configure Sound\"");
+	std::vector<std::string> shown = Await({"window", "shown"});
+	ASSERT_GE(shown.size(), 4u);
+	EXPECT_EQ(shown[3], "Sounds");
+	EXPECT_EQ(std::vector<std::string>(shown.begin() + 4, shown.end()),
+	          (std::vector<std::string>{"text", "Newsperch", "message-new-instant", "button", "Save"}));
+
+	// Not a theme's sound: the field shows the choice again and the window stays.
+	Command("type Newsperch ../../secret");
+	Command("press Save");
+	std::vector<std::string> changed;
+	do {
+		changed = Await({"window", "changed", shown[2]});
+	} while (!changed.empty() && changed[6] != "message-new-instant");
+	Command("type Newsperch bell");
+	Command("press Save");
+	Await({"window", "closed", shown[2]});
+	std::ifstream file(SettingsFolder() + "/deskbar_sounds");
+	std::stringstream text;
+	text << file.rdbuf();
+	EXPECT_EQ(text.str(), "bell\tNewsperch\n");
+}
+
+} // namespace
+} // namespace desktop_test
