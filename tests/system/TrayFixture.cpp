@@ -49,12 +49,15 @@ void TrayFixture::WriteProxySettings(int port, int pollInterval)
 	              "\nProxyPort=" + std::to_string(port) + "\nProxyServer=127.0.0.1\nProxyAuth=demo:demo\n");
 }
 
-void TrayFixture::StartHost()
+void TrayFixture::StartHost(const std::string& frontEnd,
+                            const std::map<std::string, std::string>& environment)
 {
 	SubprocessOptions options;
-	options.environment = Environment();
+	options.environment = environment;
+	for (const auto& [name, value] : Environment())
+		options.environment.emplace(name, value);
 	fHost = std::make_unique<HostProcess>(
-	        std::vector<std::string>{DESKBAR_HOST, "--front-end=text", "--record-launches"}, options);
+	        std::vector<std::string>{DESKBAR_HOST, "--front-end=" + frontEnd, "--record-launches"}, options);
 	ASSERT_FALSE(fHost->Await({"ready"}).empty());
 }
 

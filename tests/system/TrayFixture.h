@@ -1,6 +1,7 @@
 // A private desktop for one test: a temporary folder with the settings folder and the Deskbar's
 // runtime folder, the Deskbar host started on it with recorded launches, and helpers to run the
-// program and other clients in the same environment.
+// program and other clients in the same environment. The system tests and the tests of the host's
+// front ends that run the whole host build on it (test_tray_fixture).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,8 +38,10 @@ protected:
 	// A settings file that sends the checks to the proxy at 127.0.0.1:`port`, with credentials.
 	void WriteProxySettings(int port, int pollInterval);
 
-	// Starts the host and waits for its ready line.
-	void StartHost();
+	// Starts the host with this front end, in the test's environment and these variables of the
+	// host's alone, and waits for its ready line.
+	void StartHost(const std::string& frontEnd = "text",
+	               const std::map<std::string, std::string>& environment = {});
 	// The next event line of the host whose fields begin with `prefix`, as fields; empty (and
 	// a failure) when none came in time.
 	std::vector<std::string> Await(const std::vector<std::string>& prefix, Clock::duration timeout = 10s);
