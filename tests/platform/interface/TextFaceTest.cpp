@@ -16,13 +16,13 @@ using namespace interface_test;
 
 constexpr char kCondensed[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
 
-class TextTest : public testing::Test {
+class TextFaceTest : public testing::Test {
 protected:
 	void SetUp() override { ASSERT_TRUE(BPrivate::UseFontFile(kCondensed)); }
 	void TearDown() override { BPrivate::UseFontFile(kCondensed); }
 };
 
-TEST_F(TextTest, ThePreferencesLabelsFitTheirDividersAtThePlainSize)
+TEST_F(TextFaceTest, ThePreferencesLabelsFitTheirDividersAtThePlainSize)
 {
 	// Each label starts one pixel in and must end before the field's frame at the divider.
 	struct Case {
@@ -44,7 +44,7 @@ TEST_F(TextTest, ThePreferencesLabelsFitTheirDividersAtThePlainSize)
 	}
 }
 
-TEST_F(TextTest, WidthsFollowTheSizeAndCountEachCharacterOnce)
+TEST_F(TextFaceTest, WidthsFollowTheSizeAndCountEachCharacterOnce)
 {
 	float ten = BPrivate::TextWidth("Check Now", 10);
 	EXPECT_NEAR(BPrivate::TextWidth("Check Now", 20), 2 * ten, 1);
@@ -55,7 +55,7 @@ TEST_F(TextTest, WidthsFollowTheSizeAndCountEachCharacterOnce)
 	EXPECT_EQ(BPrivate::TextWidth(nullptr, 10), 0);
 }
 
-TEST_F(TextTest, DrawnTextIsAntiAliasedInsideItsLineBox)
+TEST_F(TextFaceTest, DrawnTextIsAntiAliasedInsideItsLineBox)
 {
 	BWindow* window =
 	        new BWindow(BRect(0, 0, 119, 29), "text", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
@@ -91,7 +91,7 @@ TEST_F(TextTest, DrawnTextIsAntiAliasedInsideItsLineBox)
 	EXPECT_EQ(stray, 0);
 }
 
-TEST_F(TextTest, WithoutAFontFileTheBuiltInGlyphsStandInAndSaySo)
+TEST_F(TextFaceTest, WithoutAFontFileTheBuiltInGlyphsStandInAndSaySo)
 {
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(BPrivate::UseFontFile("/nonexistent/font.ttf"));

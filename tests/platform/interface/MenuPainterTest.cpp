@@ -28,7 +28,7 @@ std::vector<MenuEntry> Entries()
 	return entries;
 }
 
-TEST(MenuLayout, EntriesStackAtTheMenusFontSize)
+TEST(MenuPainterTest, EntriesStackAtTheMenusFontSize)
 {
 	ASSERT_TRUE(BPrivate::UseFontFile(kCondensed));
 	std::vector<MenuEntry> entries = Entries();
@@ -56,7 +56,7 @@ TEST(MenuLayout, EntriesStackAtTheMenusFontSize)
 	EXPECT_GT(large.width, small.width);
 }
 
-TEST(MenuLayout, OnlyAnEntryThatCanBeChosenIsHighlighted)
+TEST(MenuPainterTest, OnlyAnEntryThatCanBeChosenIsHighlighted)
 {
 	ASSERT_TRUE(BPrivate::UseFontFile(kCondensed));
 	std::vector<MenuEntry> entries = Entries();
