@@ -54,7 +54,7 @@ function(np_add_test name)
     set(lock RESOURCE_LOCK ${T_LOCK})
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE test_support)
   target_link_libraries(${name} PRIVATE ${T_LIBS} np_options GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
   set(properties TIMEOUT ${T_TIMEOUT} ${lock})

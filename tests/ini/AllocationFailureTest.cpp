@@ -35,7 +35,7 @@ IniFile Fixture()
 	return document;
 }
 
-TEST(AllocationFailure, Load)
+TEST(AllocationFailureTest, Load)
 {
 	const std::string text = FileText();
 	const std::string full =
@@ -55,7 +55,7 @@ TEST(AllocationFailure, Load)
 	EXPECT_LE(n, kMaxSweep);
 
 	// A document that a failed load was building is destroyed with what it read.
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("in.ini");
 	WriteFile(path, text);
 	for (n = 1; n <= kMaxSweep; n++) {
@@ -66,7 +66,7 @@ TEST(AllocationFailure, Load)
 	EXPECT_GT(n, 8);
 }
 
-TEST(AllocationFailure, ReadLine)
+TEST(AllocationFailureTest, ReadLine)
 {
 	std::string line(300, 'y');
 	FILE* file = fmemopen(line.data(), line.size(), "r");
@@ -89,7 +89,7 @@ TEST(AllocationFailure, ReadLine)
 	std::fclose(file);
 }
 
-TEST(AllocationFailure, CopiesAndAssignments)
+TEST(AllocationFailureTest, CopiesAndAssignments)
 {
 	const IniFile source = Fixture();
 	const std::string original = Describe(source);
@@ -131,7 +131,7 @@ TEST(AllocationFailure, CopiesAndAssignments)
 	EXPECT_LE(n, kMaxSweep);
 }
 
-TEST(AllocationFailure, Writes)
+TEST(AllocationFailureTest, Writes)
 {
 	const std::string before = "[S];a=1;k=old;[D];blob=bWaaaaaaywjJzgvMzWaa";
 	struct Case {
@@ -178,7 +178,7 @@ TEST(AllocationFailure, Writes)
 	}
 }
 
-TEST(AllocationFailure, AllocatingReads)
+TEST(AllocationFailureTest, AllocatingReads)
 {
 	const IniFile document = Fixture();
 	const std::string before = Describe(document);
@@ -208,9 +208,9 @@ TEST(AllocationFailure, AllocatingReads)
 	}));
 }
 
-TEST(AllocationFailure, Store)
+TEST(AllocationFailureTest, Store)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	WriteFile(folder.File("settings"), "old");
 	ASSERT_EQ(symlink("settings", folder.File("link").c_str()), 0);
 	IniFile document = Fixture();

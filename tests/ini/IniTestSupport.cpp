@@ -2,13 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include <unistd.h>
 
@@ -41,47 +35,6 @@ void CheckTree(const NodeList& list)
 	if (list.head != nullptr) {
 		EXPECT_EQ(list.tail, last);
 	}
-}
-
-TempDir::TempDir()
-{
-	std::string pattern = (std::filesystem::temp_directory_path() / "ini-test-XXXXXX").string();
-	std::vector<char> name(pattern.begin(), pattern.end());
-	name.push_back('\0');
-	if (mkdtemp(name.data()) == nullptr)
-		ADD_FAILURE() << "no temporary folder";
-	path = name.data();
-}
-
-TempDir::~TempDir()
-{
-	std::error_code ignored;
-	std::filesystem::remove_all(path, ignored);
-}
-
-std::string TempDir::Listing() const
-{
-	std::vector<std::string> names;
-	for (const auto& entry : std::filesystem::directory_iterator(path))
-		names.push_back(entry.path().filename().string());
-	std::sort(names.begin(), names.end());
-	std::string text;
-	for (const auto& name : names)
-		text += (text.empty() ? "" : " ") + name;
-	return text;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-	std::ofstream out(path, std::ios::binary | std::ios::trunc);
-	out << bytes;
-	ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadFile(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string CaptureStdout(const std::function<void()>& run)

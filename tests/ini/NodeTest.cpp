@@ -21,7 +21,7 @@ std::vector<std::string> Names(const NodeList& list)
 	return names;
 }
 
-TEST(NodeList, EmptyListAndNullAdd)
+TEST(NodeListTest, EmptyListAndNullAdd)
 {
 	NodeList list;
 	EXPECT_EQ(list.Count(), 0);
@@ -39,7 +39,7 @@ TEST(NodeList, EmptyListAndNullAdd)
 	CheckTree(list);
 }
 
-TEST(NodeList, RemoveGivesNodesInOrderAndTheListRebuilds)
+TEST(NodeListTest, RemoveGivesNodesInOrderAndTheListRebuilds)
 {
 	NodeList list;
 	for (const char* name : {"a", "b", "c"})
@@ -60,7 +60,7 @@ TEST(NodeList, RemoveGivesNodesInOrderAndTheListRebuilds)
 	CheckTree(list);
 }
 
-TEST(NodeList, FindNodeIsExactAndFindsTheFirst)
+TEST(NodeListTest, FindNodeIsExactAndFindsTheFirst)
 {
 	NodeList list;
 	IniNode* first = list.Add("Port");
@@ -74,7 +74,7 @@ TEST(NodeList, FindNodeIsExactAndFindsTheFirst)
 	EXPECT_EQ(first->children->FindNode("Inner"), child);
 }
 
-TEST(IniNode, ConstructorsSetNameValueAndAnEmptyChildList)
+TEST(IniNodeTest, ConstructorsSetNameValueAndAnEmptyChildList)
 {
 	IniNode empty;
 	EXPECT_STREQ(empty.name, "");
@@ -97,7 +97,7 @@ TEST(IniNode, ConstructorsSetNameValueAndAnEmptyChildList)
 	ASSERT_NE(copy.children, nullptr);
 }
 
-TEST(IniNode, CopyStr)
+TEST(IniNodeTest, CopyStr)
 {
 	IniNode node("k", "value");
 	char* before = node.str;
@@ -128,7 +128,7 @@ NodeList MakeSections()
 	return list;
 }
 
-TEST(IniNode, CopyIsDeepAndInNoList)
+TEST(IniNodeTest, CopyIsDeepAndInNoList)
 {
 	NodeList list = MakeSections();
 	IniNode* source = list.FindNode("Net");
@@ -147,7 +147,7 @@ TEST(IniNode, CopyIsDeepAndInNoList)
 	delete copy;
 }
 
-TEST(IniNode, AssignmentCopiesAndKeepsThePlaceInTheList)
+TEST(IniNodeTest, AssignmentCopiesAndKeepsThePlaceInTheList)
 {
 	NodeList list = MakeSections();
 	IniNode* first = list.FindNode("First");
@@ -171,7 +171,7 @@ TEST(IniNode, AssignmentCopiesAndKeepsThePlaceInTheList)
 	CheckTree(list);
 }
 
-TEST(NodeList, CloneAndAssignment)
+TEST(NodeListTest, CloneAndAssignment)
 {
 	NodeList source = MakeSections();
 	NodeList target;
@@ -194,7 +194,7 @@ TEST(NodeList, CloneAndAssignment)
 	CheckTree(source);
 }
 
-TEST(IniFile, SectionsAndKeys)
+TEST(IniFileTest, SectionsAndKeys)
 {
 	IniFile document;
 	IniNode* a = document.AddSection("A");
@@ -231,7 +231,7 @@ TEST(IniFile, SectionsAndKeys)
 	EXPECT_EQ(document.sections.Count(), 0);
 }
 
-TEST(IniFile, CopiesAreIndependent)
+TEST(IniFileTest, CopiesAreIndependent)
 {
 	IniFile source;
 	source.WriteString("S", "k", "v");
@@ -255,7 +255,7 @@ TEST(IniFile, CopiesAreIndependent)
 // Nodes and lists keep the room that delete gives back for the next ones, per thread: documents
 // built at once on several threads, destroyed on others, and built again on new threads after the
 // first ones ended must each keep exactly their own keys.
-TEST(IniFile, DocumentsOnSeparateThreadsAndHandedBetweenThem)
+TEST(IniFileTest, DocumentsOnSeparateThreadsAndHandedBetweenThem)
 {
 	constexpr int kThreads = 4;
 	constexpr int kKeys = 300;
@@ -306,7 +306,7 @@ TEST(IniFile, DocumentsOnSeparateThreadsAndHandedBetweenThem)
 	}
 }
 
-TEST(PrintContents, NodesAndDocuments)
+TEST(PrintContentsTest, NodesAndDocuments)
 {
 	NodeList list = MakeSections();
 	const IniNode* net = list.FindNode("Net");

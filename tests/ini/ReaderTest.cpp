@@ -22,7 +22,7 @@ std::string LoadText(const std::string& text)
 	return Describe(document);
 }
 
-TEST(Reader, LineGrammar)
+TEST(ReaderTest, LineGrammar)
 {
 	struct Case {
 		std::string text;
@@ -57,7 +57,7 @@ TEST(Reader, LineGrammar)
 	}
 }
 
-TEST(Reader, LineEnds)
+TEST(ReaderTest, LineEnds)
 {
 	const char* expected = "[S];k=v;j=w;[T];x=1 2";
 	for (const std::string end : {"\n", "\r\n", "\r"}) {
@@ -68,7 +68,7 @@ TEST(Reader, LineEnds)
 	}
 }
 
-TEST(Reader, LongLinesAreReadWhole)
+TEST(ReaderTest, LongLinesAreReadWhole)
 {
 	// Line lengths around the line buffer's first sizes, and around the loader's buffer, which
 	// holds 16 KiB and doubles for a longer line.
@@ -79,7 +79,7 @@ TEST(Reader, LongLinesAreReadWhole)
 	}
 }
 
-TEST(Reader, LinesAcrossTheLoadersReads)
+TEST(ReaderTest, LinesAcrossTheLoadersReads)
 {
 	// Lines of many lengths, so that the loader's reads of 16 KiB end at every place of a line,
 	// also between a CR and its LF.
@@ -101,7 +101,7 @@ TEST(Reader, LinesAcrossTheLoadersReads)
 	}
 }
 
-TEST(ReadLine, SplitsAtEachLineEndAndKeepsNul)
+TEST(ReadLineTest, SplitsAtEachLineEndAndKeepsNul)
 {
 	std::string text = "a\r\nb\0c\rd"s;
 	FILE* file = fmemopen(text.data(), text.size(), "r");
@@ -118,7 +118,7 @@ TEST(ReadLine, SplitsAtEachLineEndAndKeepsNul)
 	std::fclose(file);
 }
 
-TEST(Reader, MergesIntoTheDocument)
+TEST(ReaderTest, MergesIntoTheDocument)
 {
 	IniFile document;
 	document.WriteString("S", "k", "1");
@@ -133,9 +133,9 @@ TEST(Reader, MergesIntoTheDocument)
 	EXPECT_EQ(Describe(document), "[S];k=1;j=3;n=4;[T];x=1");
 }
 
-TEST(Reader, FilesThatCannotBeRead)
+TEST(ReaderTest, FilesThatCannotBeRead)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string missing = folder.File("missing.ini");
 	IniFile document;
 	document.WriteString("S", "k", "v");

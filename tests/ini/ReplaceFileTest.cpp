@@ -34,7 +34,7 @@ mode_t ModeOf(const std::string& path)
 	return info.st_mode & 07777;
 }
 
-TEST(ReplaceFile, OwnerOnlyTakesPermissionsAwayAndNeverAddsThem)
+TEST(ReplaceFileTest, OwnerOnlyTakesPermissionsAwayAndNeverAddsThem)
 {
 	struct Case {
 		std::optional<mode_t> before;
@@ -45,7 +45,7 @@ TEST(ReplaceFile, OwnerOnlyTakesPermissionsAwayAndNeverAddsThem)
 	        {0666, true, 0600},         {0755, true, 0600},  {0200, true, 0200},
 	        {0400, false, 0400},        {0444, false, 0400}, {0000, false, 0000},
 	};
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	for (const Case& c : cases) {
 		char name[16] = "missing";
@@ -66,7 +66,7 @@ TEST(ReplaceFile, OwnerOnlyTakesPermissionsAwayAndNeverAddsThem)
 
 // A save killed while it wrote leaves its temporary behind, with the whole old text in it; the
 // next replacement of the same file removes it, and leaves every other file alone.
-TEST(ReplaceFile, RemovesTemporariesThatEarlierReplacementsLeft)
+TEST(ReplaceFileTest, RemovesTemporariesThatEarlierReplacementsLeft)
 {
 	struct Leftover {
 		const char* name;
@@ -78,7 +78,7 @@ TEST(ReplaceFile, RemovesTemporariesThatEarlierReplacementsLeft)
 	};
 	for (FileAccess access : {FileAccess::AsBefore, FileAccess::OwnerOnly}) {
 		SCOPED_TRACE(access == FileAccess::AsBefore ? "as before" : "owner only");
-		TempDir folder;
+		TemporaryFolder folder;
 		WriteFile(folder.File("settings"), kOld);
 		ASSERT_EQ(chmod(folder.File("settings").c_str(), 0600), 0);
 		std::vector<std::string> kept = {"settings"};

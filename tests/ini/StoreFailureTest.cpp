@@ -50,11 +50,11 @@ private:
 	std::optional<ScopedFault> fNamed;
 };
 
-TEST(StoreFailure, AnyFailedOutputStepKeepsTheOldFile)
+TEST(StoreFailureTest, AnyFailedOutputStepKeepsTheOldFile)
 {
 	for (Temporary kind : {Temporary::AsTheFolderAllows, Temporary::Named}) {
 		SCOPED_TRACE(kind == Temporary::Named ? "named temporary" : "temporary as the folder allows");
-		TempDir folder;
+		TemporaryFolder folder;
 		const std::string path = folder.File("settings");
 		const std::string old = "[Newsperch]\nProxyAuth=user:secret\n\n";
 		IniFile document = Document();
@@ -97,15 +97,12 @@ TEST(StoreFailure, AnyFailedOutputStepKeepsTheOldFile)
 
 // Under an open umask the new file is made as wide as it can be; it must still never be wider
 // than the file it replaces, since whoever opens it while it is wider reads all that follows.
-TEST(StoreFailure, TheNewFileIsNeverWiderThanTheOldOne)
+TEST(StoreFailureTest, TheNewFileIsNeverWiderThanTheOldOne)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	IniFile document = Document();
-	const struct OpenUmask {
-		mode_t saved = umask(0);
-		~OpenUmask() { umask(saved); }
-	} open;
+	const ScopedUmask open(0);
 	for (mode_t mode : {0600, 0640, 0604}) {
 		SCOPED_TRACE(mode);
 		WriteFile(path, "[Newsperch]\nProxyAuth=user:secret\n\n");
@@ -134,9 +131,9 @@ TEST(StoreFailure, TheNewFileIsNeverWiderThanTheOldOne)
 
 // Where the file system has unnamed files, the text is written to one and given a name only when
 // it is whole: a save killed while it writes leaves nothing behind.
-TEST(StoreFailure, TheTextIsWrittenToAFileWithoutAName)
+TEST(StoreFailureTest, TheTextIsWrittenToAFileWithoutAName)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const int probe = open(folder.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 	if (probe < 0)
 		GTEST_SKIP() << "no unnamed files in the temporary folder";
@@ -160,9 +157,9 @@ TEST(StoreFailure, TheTextIsWrittenToAFileWithoutAName)
 	EXPECT_EQ(ReadFile(path), kStored);
 }
 
-TEST(StoreFailure, WithoutATemporaryTheFileIsRewrittenInPlace)
+TEST(StoreFailureTest, WithoutATemporaryTheFileIsRewrittenInPlace)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	WriteFile(path, "old text that is longer than what replaces it, all of it to be cut away");
 	ASSERT_EQ(chmod(path.c_str(), 0640), 0);

@@ -25,7 +25,7 @@ std::string TextOf(const IniFile& document, const char* section, const char* key
 	return node != nullptr ? node->str : "<missing>";
 }
 
-TEST(ReadString, Allocating)
+TEST(ReadStringTest, Allocating)
 {
 	IniFile document;
 	document.WriteString("S", "k", "value");
@@ -53,7 +53,7 @@ TEST(ReadString, Allocating)
 	}
 }
 
-TEST(ReadString, IntoABuffer)
+TEST(ReadStringTest, IntoABuffer)
 {
 	IniFile document;
 	document.WriteString("S", "long", "abcdef");
@@ -79,7 +79,7 @@ TEST(ReadString, IntoABuffer)
 	}
 }
 
-TEST(TypedValues, ParseLikeScanf)
+TEST(TypedValuesTest, ParseLikeScanf)
 {
 	IniFile document;
 	const char* texts[] = {"12abc", "abc", "", "-7", "  5", "2", "-1", "0", "true", "2.5e1x", "-2147483648"};
@@ -125,7 +125,7 @@ TEST(TypedValues, ParseLikeScanf)
 	EXPECT_EQ(document.ReadFloat("S", "abc", 1.2345678f), 1.2345678f);
 }
 
-TEST(TypedValues, WrittenTexts)
+TEST(TypedValuesTest, WrittenTexts)
 {
 	IniFile document;
 	document.WriteFloat("S", "half", 2.5f);
@@ -142,7 +142,7 @@ TEST(TypedValues, WrittenTexts)
 	EXPECT_EQ(TextOf(document, "S", "min"), "-2147483648");
 }
 
-TEST(Writes, CreateWhatIsMissingAndKeepPlaces)
+TEST(WritesTest, CreateWhatIsMissingAndKeepPlaces)
 {
 	IniFile document;
 	document.WriteString("A", "first", "1");
@@ -158,7 +158,7 @@ TEST(Writes, CreateWhatIsMissingAndKeepPlaces)
 	CheckTree(document.sections);
 }
 
-TEST(DataBlocks, TextsOfBlocks)
+TEST(DataBlocksTest, TextsOfBlocks)
 {
 	struct Case {
 		std::string bytes;
@@ -181,7 +181,7 @@ TEST(DataBlocks, TextsOfBlocks)
 	}
 }
 
-TEST(DataBlocks, WorkedExampleReadsBack)
+TEST(DataBlocksTest, WorkedExampleReadsBack)
 {
 	IniFile document;
 	document.WriteData("S", "k", "abc", 3);
@@ -193,7 +193,7 @@ TEST(DataBlocks, WorkedExampleReadsBack)
 	std::free(data);
 }
 
-TEST(DataBlocks, EveryLengthRoundTrips)
+TEST(DataBlocksTest, EveryLengthRoundTrips)
 {
 	// Beyond the first few lengths, the body is coded several blocks at a time: each length up to
 	// some of those must give the groups that the block operations give one block at a time.
@@ -228,12 +228,12 @@ TEST(DataBlocks, EveryLengthRoundTrips)
 	}
 }
 
-TEST(DataBlocks, AllByteValuesSurviveStoreAndLoad)
+TEST(DataBlocksTest, AllByteValuesSurviveStoreAndLoad)
 {
 	Bytes bytes(256);
 	for (int i = 0; i < 256; i++)
 		bytes[i] = static_cast<uint8_t>(i);
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("blocks.ini");
 	IniFile document;
 	document.WriteData("S", "k", bytes.data(), 256);
@@ -244,7 +244,7 @@ TEST(DataBlocks, AllByteValuesSurviveStoreAndLoad)
 	EXPECT_EQ(back, bytes);
 }
 
-TEST(DataBlocks, DecodingNeverRejects)
+TEST(DataBlocksTest, DecodingNeverRejects)
 {
 	struct Case {
 		const char* name;

@@ -15,13 +15,13 @@ namespace {
 
 std::string StoreText(IniFile& document)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("out.ini");
 	EXPECT_TRUE(document.Store(path.c_str(), true));
 	return ReadFile(path);
 }
 
-TEST(Writer, TextByteForByte)
+TEST(WriterTest, TextByteForByte)
 {
 	IniFile empty;
 	EXPECT_EQ(StoreText(empty), "");
@@ -44,7 +44,7 @@ TEST(Writer, TextByteForByte)
 	EXPECT_EQ(StoreText(raw), "[S]\n k\t=\"a; b\" \xff\nempty=\n\n[S]\n\n");
 }
 
-TEST(Writer, ReloadingWhatWasStored)
+TEST(WriterTest, ReloadingWhatWasStored)
 {
 	struct Case {
 		const char* name;
@@ -91,7 +91,7 @@ TEST(Writer, ReloadingWhatWasStored)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
-		TempDir folder;
+		TemporaryFolder folder;
 		const std::string path = folder.File("round.ini");
 		IniFile document;
 		c.build(document);
@@ -116,9 +116,9 @@ ino_t InodeOf(const std::string& path)
 	return info.st_ino;
 }
 
-TEST(Store, ReplacesTheFileWholeAndKeepsItsPermissions)
+TEST(StoreTest, ReplacesTheFileWholeAndKeepsItsPermissions)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	IniFile document;
 	document.WriteString("S", "k", "v");
@@ -142,9 +142,9 @@ TEST(Store, ReplacesTheFileWholeAndKeepsItsPermissions)
 	EXPECT_EQ(folder.Listing(), "settings");
 }
 
-TEST(Store, FollowsSymbolicLinks)
+TEST(StoreTest, FollowsSymbolicLinks)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	ASSERT_EQ(mkdir(folder.File("real").c_str(), 0755), 0);
 	WriteFile(folder.File("real/settings"), "old");
 	ASSERT_EQ(chmod(folder.File("real/settings").c_str(), 0600), 0);
@@ -168,9 +168,9 @@ TEST(Store, FollowsSymbolicLinks)
 	EXPECT_EQ(folder.Listing(), "link outer real");
 }
 
-TEST(Store, FailuresLeaveEverythingAsItWas)
+TEST(StoreTest, FailuresLeaveEverythingAsItWas)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	IniFile document;
 	document.WriteString("S", "k", "v");
 	ASSERT_EQ(mkdir(folder.File("folder").c_str(), 0755), 0);
@@ -192,11 +192,11 @@ TEST(Store, FailuresLeaveEverythingAsItWas)
 	EXPECT_EQ(Describe(document), "[S];k=v");
 }
 
-TEST(Store, AFileThatCannotBeOpenedForWritingIsNotReplaced)
+TEST(StoreTest, AFileThatCannotBeOpenedForWritingIsNotReplaced)
 {
 	if (geteuid() == 0)
 		GTEST_SKIP() << "the superuser may write any file";
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	WriteFile(path, "kept");
 	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -210,9 +210,9 @@ TEST(Store, AFileThatCannotBeOpenedForWritingIsNotReplaced)
 }
 
 // The disk fills up while the new text is written: a file size limit makes a real write fail.
-TEST(Store, AWriteThatFailsKeepsTheOldFile)
+TEST(StoreTest, AWriteThatFailsKeepsTheOldFile)
 {
-	TempDir folder;
+	TemporaryFolder folder;
 	const std::string path = folder.File("settings");
 	const std::string old = "[S]\nk=old\n\n";
 	WriteFile(path, old);
@@ -243,7 +243,7 @@ TEST(Store, AWriteThatFailsKeepsTheOldFile)
 	EXPECT_EQ(folder.Listing(), "settings");
 }
 
-TEST(Store, ReportsAFullDevice)
+TEST(StoreTest, ReportsAFullDevice)
 {
 	if (access("/dev/full", W_OK) != 0)
 		GTEST_SKIP() << "no /dev/full";

@@ -1,9 +1,7 @@
 #include "InstallFixture.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -11,31 +9,10 @@ namespace install_test {
 
 namespace fs = std::filesystem;
 
-bool Finished::ExitedWith(int code) const
+ProcessResult RunToEnd(const std::vector<std::string>& argv,
+                       const std::map<std::string, std::string>& environment, std::chrono::seconds limit)
 {
-	return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
-}
-
-Finished RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-                  Clock::duration timeout)
-{
-	system_test::SubprocessOptions options;
-	options.environment = environment;
-	system_test::Subprocess program(argv, options);
-	program.CloseInput();
-	Finished finished;
-	finished.status = program.Wait(timeout);
-	if (!finished.status)
-		return finished;
-	// The pipes may still hold what the program wrote last: read them to their ends.
-	while (program.NextLine([](const std::string&) { return true; }, 10s)) {
-	}
-	for (const std::string& line : program.OutputLines())
-		finished.output += line + "\n";
-	// No line holds a NUL byte, so this waits for the end of standard error.
-	program.WaitForError(std::string(1, '\0'), 10s);
-	finished.error = program.ErrorText();
-	return finished;
+	return RunProcess(argv, {.environment = environment, .errorsToOutput = false}, limit);
 }
 
 std::map<std::string, std::string> ReadDesktopEntry(const std::string& path)
@@ -117,22 +94,15 @@ std::set<std::string> FilesBelow(const std::string& folder)
 
 void InstallFixture::SetUp()
 {
-	std::string pattern = (fs::temp_directory_path() / "newsperch-install-XXXXXX").string();
-	ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-	fFolder = pattern;
+	ASSERT_FALSE(fFolder.empty());
 	for (const char* folder : {"settings", "home", "runtime"})
 		ASSERT_EQ(mkdir((fFolder + "/" + folder).c_str(), 0700), 0);
 }
 
-void InstallFixture::TearDown()
-{
-	std::error_code ignored;
-	fs::remove_all(fFolder, ignored);
-}
-
 void InstallFixture::Install(const std::string& prefix, const std::map<std::string, std::string>& environment)
 {
-	Finished install = RunToEnd({CMAKE_COMMAND, "--install", BUILD_FOLDER, "--prefix", prefix}, environment);
+	ProcessResult install =
+	        RunToEnd({CMAKE_COMMAND, "--install", BUILD_FOLDER, "--prefix", prefix}, environment);
 	ASSERT_TRUE(install.ExitedWith(0)) << install.output << install.error;
 }
 

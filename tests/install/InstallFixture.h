@@ -6,33 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "Subprocess.h"
+#include "RunProcess.h"
+#include "TestFolders.h"
 
 namespace install_test {
 
-using system_test::Clock;
 using namespace std::chrono_literals;
 
-// How a program that was run to its end ended, and what it printed.
-struct Finished {
-	// As from waitpid; nullopt when the program was still running at the deadline (it is killed).
-	std::optional<int> status;
-	std::string output;
-	std::string error;
-
-	// True when the program ended by itself with this exit status.
-	bool ExitedWith(int code) const;
-};
-
-// Runs the program (an absolute path first) to its end, with these variables added to the test's
-// environment.
-Finished RunToEnd(const std::vector<std::string>& argv,
-                  const std::map<std::string, std::string>& environment = {}, Clock::duration timeout = 60s);
+// Runs the program (an absolute path first) to its end, as RunProcess does, with these variables
+// added to the test's environment and its standard error kept apart from its output.
+ProcessResult RunToEnd(const std::vector<std::string>& argv,
+                       const std::map<std::string, std::string>& environment = {},
+                       std::chrono::seconds limit = 60s);
 
 // The keys of the [Desktop Entry] group of the entry file at `path`, their values as they stand
 // in the file; empty when the file cannot be read.
@@ -49,7 +38,6 @@ std::set<std::string> FilesBelow(const std::string& folder);
 class InstallFixture : public testing::Test {
 protected:
 	void SetUp() override;
-	void TearDown() override;
 
 	// Runs the build's install step with Prefix() and these variables added (DESTDIR, say);
 	// fails the test when it does not succeed.
@@ -63,7 +51,8 @@ protected:
 	std::map<std::string, std::string> Environment() const;
 
 private:
-	std::string fFolder;
+	TemporaryFolder fTemporary{"newsperch-install"};
+	const std::string fFolder = fTemporary.Path().string();
 };
 
 } // namespace install_test

@@ -1,79 +1,15 @@
 // The whole road from an install: the Deskbar host started as the autostart entry says (with the
 // text front end, so that the test can follow it), the program started as the menu entry says,
 // the host stopped and started again as at the next log-in, and the item back in its tray.
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <fstream>
-#include <memory>
-#include <sstream>
-
+#include "HostProcess.h"
 #include "InstallFixture.h"
 
 namespace install_test {
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-	std::ifstream file(path);
-	std::stringstream text;
-	text << file.rdbuf();
-	return text.str();
-}
-
-// One run of the host, from its ready line to its stop.
-class HostRun {
-public:
-	HostRun(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment)
-	{
-		system_test::SubprocessOptions options;
-		options.environment = environment;
-		fHost = std::make_unique<system_test::Subprocess>(argv, options);
-		fReady = fHost->NextLine(system_test::StartsWith({"ready"})).has_value();
-	}
-
-	bool Ready() const { return fReady; }
-	system_test::Subprocess& Host() { return *fHost; }
-
-	// The next line whose fields begin with `prefix`, as fields; empty, and a failure, when none
-	// came in time.
-	std::vector<std::string> Await(const std::vector<std::string>& prefix)
-	{
-		std::optional<std::string> line = fHost->NextLine(system_test::StartsWith(prefix));
-		if (!line) {
-			std::string seen;
-			for (const std::string& output : fHost->OutputLines())
-				seen += output + "\n";
-			ADD_FAILURE() << "no line " << prefix[0] << "; the host printed:\n"
-			              << seen << "and on standard error:\n"
-			              << fHost->ErrorText();
-			return {};
-		}
-		return system_test::Fields(*line);
-	}
-
-	size_t Count(const std::string& word) const
-	{
-		size_t count = 0;
-		for (const std::string& line : fHost->OutputLines())
-			count += system_test::StartsWith({word})(line) ? 1 : 0;
-		return count;
-	}
-
-	// Stops the host as the end of a session does; it must end well.
-	void Stop()
-	{
-		fHost->Signal(SIGTERM);
-		std::optional<int> status = fHost->Wait(10s);
-		ASSERT_TRUE(status) << "the host did not stop";
-		EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << fHost->ErrorText();
-	}
-
-private:
-	std::unique_ptr<system_test::Subprocess> fHost;
-	bool fReady = false;
-};
+using host_lines::HostProcess;
 
 class InstallRoadTest : public InstallFixture {
 protected:
@@ -102,9 +38,9 @@ protected:
 TEST_F(InstallRoadTest, TheNextSessionsHostBringsTheItemBackUntilItIsRemoved)
 {
 	{
-		HostRun first(fHost, Environment());
-		ASSERT_TRUE(first.Ready()) << first.Host().ErrorText();
-		Finished program = RunToEnd(fProgram, Environment());
+		HostProcess first(fHost, {.environment = Environment()});
+		ASSERT_FALSE(first.Await({"ready"}).empty());
+		ProcessResult program = RunToEnd(fProgram, Environment());
 		EXPECT_TRUE(program.ExitedWith(0)) << program.error;
 		std::vector<std::string> added = first.Await({"added", "1", "Newsperch View"});
 		ASSERT_EQ(added.size(), 4u);
@@ -116,25 +52,25 @@ TEST_F(InstallRoadTest, TheNextSessionsHostBringsTheItemBackUntilItIsRemoved)
 	EXPECT_EQ(info.st_mode & 0777, 0600u);
 
 	{
-		HostRun second(fHost, Environment());
-		ASSERT_TRUE(second.Ready()) << second.Host().ErrorText();
+		HostProcess second(fHost, {.environment = Environment()});
+		ASSERT_FALSE(second.Await({"ready"}).empty());
 		std::vector<std::string> added = second.Await({"added", "1", "Newsperch View"});
 		ASSERT_EQ(added.size(), 4u);
 		EXPECT_EQ(added[3], fProgram[0]);
 		// The replicant's own Quit removes it for good.
-		ASSERT_TRUE(second.Host().WriteLine("click 1 2 Quit"));
+		ASSERT_TRUE(second.WriteLine("click 1 2 Quit"));
 		second.Await({"removed", "1", "Newsperch View"});
 		second.Stop();
 	}
 
-	HostRun third(fHost, Environment());
-	ASSERT_TRUE(third.Ready()) << third.Host().ErrorText();
+	HostProcess third(fHost, {.environment = Environment()});
+	ASSERT_FALSE(third.Await({"ready"}).empty());
 	// Commands are answered in order: every item line comes before the help lines.
-	ASSERT_TRUE(third.Host().WriteLine("items"));
-	ASSERT_TRUE(third.Host().WriteLine("help"));
+	ASSERT_TRUE(third.WriteLine("items"));
+	ASSERT_TRUE(third.WriteLine("help"));
 	third.Await({"help"});
-	EXPECT_EQ(third.Count("item"), 0u);
-	EXPECT_EQ(third.Count("added"), 0u);
+	EXPECT_EQ(third.CountLines({"item"}), 0u);
+	EXPECT_EQ(third.CountLines({"added"}), 0u);
 	third.Stop();
 	EXPECT_EQ(ReadFile(ListPath()), "");
 }
@@ -142,21 +78,17 @@ TEST_F(InstallRoadTest, TheNextSessionsHostBringsTheItemBackUntilItIsRemoved)
 TEST_F(InstallRoadTest, ARememberedItemWhoseFileHasGoneIsDroppedWithALine)
 {
 	const std::string gone = Folder() + "/uninstalled/bin/newsperch";
-	{
-		std::ofstream list(ListPath());
-		list << "item \"" << gone << "\"\nitem \"" << fProgram[0] << "\"\n";
-	}
-	chmod(ListPath().c_str(), 0600);
+	WriteFile(ListPath(), "item \"" + gone + "\"\nitem \"" + fProgram[0] + "\"\n");
+	ASSERT_EQ(chmod(ListPath().c_str(), 0600), 0);
 
-	HostRun host(fHost, Environment());
-	ASSERT_TRUE(host.Ready()) << host.Host().ErrorText();
+	HostProcess host(fHost, {.environment = Environment()});
+	ASSERT_FALSE(host.Await({"ready"}).empty());
 	std::vector<std::string> added = host.Await({"added", "1", "Newsperch View"});
 	ASSERT_EQ(added.size(), 4u);
 	EXPECT_EQ(added[3], fProgram[0]);
-	EXPECT_TRUE(host.Host().WaitForError("deskbar: dropped the remembered item \"" + gone +
-	                                     "\": its file has gone"))
-	        << host.Host().ErrorText();
-	EXPECT_EQ(host.Count("refused"), 0u);
+	EXPECT_TRUE(host.WaitForError("deskbar: dropped the remembered item \"" + gone + "\": its file has gone"))
+	        << host.ErrorText();
+	EXPECT_EQ(host.CountLines({"refused"}), 0u);
 	// The host has written the list anew once it stopped, if not before.
 	host.Stop();
 	EXPECT_EQ(ReadFile(ListPath()), "item \"" + fProgram[0] + "\"\n");

@@ -95,7 +95,7 @@ TEST_F(InstalledFilesTest, TheInstalledProgramsAnswerTheirOptions)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.argv[1]);
-		Finished run = RunToEnd(c.argv, Environment());
+		ProcessResult run = RunToEnd(c.argv, Environment());
 		EXPECT_TRUE(run.ExitedWith(c.status)) << run.error;
 		EXPECT_TRUE(StartsWith(run.output, c.output)) << run.output;
 		EXPECT_TRUE(StartsWith(run.error, c.error)) << run.error;
@@ -104,7 +104,7 @@ TEST_F(InstalledFilesTest, TheInstalledProgramsAnswerTheirOptions)
 		}
 	}
 	// Without arguments the program still only asks the Deskbar, and ends well without one.
-	Finished alone = RunToEnd({newsperch}, Environment());
+	ProcessResult alone = RunToEnd({newsperch}, Environment());
 	EXPECT_TRUE(alone.ExitedWith(0)) << alone.error;
 	EXPECT_EQ(alone.output + alone.error, "");
 }
@@ -128,7 +128,7 @@ TEST_F(InstalledFilesTest, TheDesktopEntriesValidateAndNameTheInstalledPrograms)
 		};
 		for (const Entry& entry : entries) {
 			SCOPED_TRACE(entry.file);
-			Finished validate = RunToEnd({DESKTOP_FILE_VALIDATE, entry.file});
+			ProcessResult validate = RunToEnd({DESKTOP_FILE_VALIDATE, entry.file});
 			EXPECT_TRUE(validate.ExitedWith(0));
 			EXPECT_EQ(validate.output + validate.error, "");
 			std::map<std::string, std::string> keys = ReadDesktopEntry(entry.file);
@@ -190,7 +190,8 @@ TEST_F(InstalledFilesTest, AUsersInstallListsWhatItWroteAndUninstallTakesItAway)
 {
 	std::map<std::string, std::string> environment = Environment();
 	const std::string script = std::string(SOURCE_FOLDER) + "/cmake/";
-	Finished install = RunToEnd({"/bin/sh", script + "install-user.sh", BUILD_FOLDER, Prefix()}, environment);
+	ProcessResult install =
+	        RunToEnd({"/bin/sh", script + "install-user.sh", BUILD_FOLDER, Prefix()}, environment);
 	ASSERT_TRUE(install.ExitedWith(0)) << install.output << install.error;
 
 	// The autostart entry goes where the user's session looks for it.
@@ -214,13 +215,13 @@ TEST_F(InstalledFilesTest, AUsersInstallListsWhatItWroteAndUninstallTakesItAway)
 	EXPECT_EQ(listed, written);
 
 	// What the user made meanwhile stays.
-	std::ofstream(SettingsFolder() + "/Tarnwick") << "[Newsperch]\nPollInterval=30\n";
-	Finished uninstall = RunToEnd({"/bin/sh", script + "uninstall-user.sh", Prefix()}, environment);
+	WriteFile(SettingsFolder() + "/Tarnwick", "[Newsperch]\nPollInterval=30\n");
+	ProcessResult uninstall = RunToEnd({"/bin/sh", script + "uninstall-user.sh", Prefix()}, environment);
 	ASSERT_TRUE(uninstall.ExitedWith(0)) << uninstall.output << uninstall.error;
 	EXPECT_EQ(FilesBelow(Prefix()), std::set<std::string>{});
 	EXPECT_EQ(FilesBelow(SettingsFolder()), std::set<std::string>{"Tarnwick"});
 
-	Finished again = RunToEnd({"/bin/sh", script + "uninstall-user.sh", Prefix()}, environment);
+	ProcessResult again = RunToEnd({"/bin/sh", script + "uninstall-user.sh", Prefix()}, environment);
 	EXPECT_TRUE(again.ExitedWith(1));
 	EXPECT_NE(again.error.find("nothing of Newsperch is installed"), std::string::npos) << again.error;
 }

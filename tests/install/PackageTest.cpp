@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "InstallFixture.h"
@@ -20,7 +19,7 @@ protected:
 	{
 		InstallFixture::SetUp();
 		const std::string output = Folder() + "/package";
-		Finished cpack =
+		ProcessResult cpack =
 		        RunToEnd({CPACK_COMMAND, "--config", std::string(BUILD_FOLDER) + "/CPackConfig.cmake", "-G",
 		                  "DEB", "-B", output},
 		                 {}, 120s);
@@ -35,7 +34,7 @@ protected:
 	// The package's control field.
 	std::string Field(const std::string& name)
 	{
-		Finished field = RunToEnd({DPKG_DEB, "--field", fPackage, name});
+		ProcessResult field = RunToEnd({DPKG_DEB, "--field", fPackage, name});
 		EXPECT_TRUE(field.ExitedWith(0)) << field.error;
 		while (!field.output.empty() && field.output.back() == '\n')
 			field.output.pop_back();
@@ -49,7 +48,7 @@ TEST_F(PackageTest, HoldsWhatTheInstallPutsDownAndDeclaresWhatItNeeds)
 {
 	// The files of the package, without its folders: "-rwxr-xr-x root/root 523856 date time
 	// ./usr/bin/deskbar".
-	Finished contents = RunToEnd({DPKG_DEB, "--contents", fPackage});
+	ProcessResult contents = RunToEnd({DPKG_DEB, "--contents", fPackage});
 	ASSERT_TRUE(contents.ExitedWith(0)) << contents.error;
 	std::set<std::string> packaged;
 	std::map<std::string, std::string> modes;
@@ -90,7 +89,7 @@ TEST_F(PackageTest, LintianFindsNothingToSay)
 {
 	if (std::string(LINTIAN).empty())
 		GTEST_SKIP() << "lintian is not installed";
-	Finished lintian = RunToEnd({LINTIAN, "--info", fPackage}, {}, 240s);
+	ProcessResult lintian = RunToEnd({LINTIAN, "--info", fPackage}, {}, 240s);
 	EXPECT_TRUE(lintian.ExitedWith(0)) << lintian.output << lintian.error;
 	EXPECT_EQ(lintian.output, "");
 }
@@ -102,20 +101,20 @@ TEST_F(PackageTest, DpkgInstallsAndRemovesIt)
 	const std::string root = Folder() + "/root";
 	for (const char* folder : {"/var/lib/dpkg/info", "/var/lib/dpkg/updates", "/var/lib/dpkg/triggers"})
 		fs::create_directories(root + folder);
-	std::ofstream(root + "/var/lib/dpkg/status").close();
+	WriteFile(root + "/var/lib/dpkg/status", "");
 	const std::vector<std::string> dpkg = {DPKG, "--root=" + root, "--log=/dev/null",
 	                                       "--force-script-chrootless"};
 
 	std::vector<std::string> install = dpkg;
 	install.insert(install.end(), {"--force-depends", "--install", fPackage});
-	Finished installed = RunToEnd(install);
+	ProcessResult installed = RunToEnd(install);
 	ASSERT_TRUE(installed.ExitedWith(0)) << installed.output << installed.error;
 	EXPECT_TRUE(fs::exists(root + "/usr/bin/newsperch"));
 	EXPECT_TRUE(fs::exists(root + "/etc/xdg/autostart/newsperch-deskbar.desktop"));
 
 	std::vector<std::string> purge = dpkg;
 	purge.insert(purge.end(), {"--purge", "newsperch"});
-	Finished purged = RunToEnd(purge);
+	ProcessResult purged = RunToEnd(purge);
 	ASSERT_TRUE(purged.ExitedWith(0)) << purged.output << purged.error;
 	std::set<std::string> left;
 	for (const std::string& file : FilesBelow(root)) {

@@ -1,8 +1,6 @@
 // PNG files as the build and the screenshot tools write them, read back.
 #include <PngFile.h>
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "TestFolders.h"
@@ -18,7 +16,7 @@ std::vector<uint8_t> Picture(int width, int height)
 	return rgba;
 }
 
-TEST(PngFile, WhatIsWrittenReadsBackPixelForPixel)
+TEST(PngFileTest, WhatIsWrittenReadsBackPixelForPixel)
 {
 	TemporaryFolder folder("png-file");
 	ASSERT_FALSE(folder.Path().empty());
@@ -27,7 +25,7 @@ TEST(PngFile, WhatIsWrittenReadsBackPixelForPixel)
 	} cases[] = {{1, 1}, {3, 2}, {16, 16}, {48, 5}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-		std::string path = (folder.Path() / "picture.png").string();
+		const std::string path = folder.File("picture.png");
 		std::vector<uint8_t> picture = Picture(c.width, c.height);
 		ASSERT_TRUE(WritePng(path, c.width, c.height, picture));
 		int width = 0, height = 0;
@@ -39,14 +37,14 @@ TEST(PngFile, WhatIsWrittenReadsBackPixelForPixel)
 	}
 }
 
-TEST(PngFile, AWrongSizeOrAFileThatIsNoPictureIsRefused)
+TEST(PngFileTest, AWrongSizeOrAFileThatIsNoPictureIsRefused)
 {
 	EXPECT_TRUE(EncodePng(2, 2, std::vector<uint8_t>(15)).empty());
 	EXPECT_TRUE(EncodePng(0, 1, {}).empty());
 
 	TemporaryFolder folder("png-file");
 	ASSERT_FALSE(folder.Path().empty());
-	std::string path = (folder.Path() / "picture.png").string();
+	const std::string path = folder.File("picture.png");
 	std::vector<uint8_t> bytes = EncodePng(4, 4, Picture(4, 4));
 	ASSERT_FALSE(bytes.empty());
 	int width = 0, height = 0;
@@ -54,10 +52,10 @@ TEST(PngFile, AWrongSizeOrAFileThatIsNoPictureIsRefused)
 	// Whole, then cut at its image data, then not a PNG at all.
 	for (size_t keep : {bytes.size(), size_t(50), size_t(5)}) {
 		SCOPED_TRACE(keep);
-		std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(keep));
+		WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), keep));
 		EXPECT_EQ(ReadPng(path, &width, &height, &back), keep == bytes.size());
 	}
-	EXPECT_FALSE(WritePng((folder.Path() / "no-such-folder" / "x.png").string(), 4, 4, Picture(4, 4)));
+	EXPECT_FALSE(WritePng(folder.File("no-such-folder/x.png"), 4, 4, Picture(4, 4)));
 }
 
 } // namespace

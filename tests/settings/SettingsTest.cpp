@@ -20,7 +20,6 @@
 #include <functional>
 #include <future>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,16 +75,10 @@ protected:
 	void WriteFile(const std::string& text, mode_t mode = 0600)
 	{
 		fs::remove(fPath);
-		std::ofstream(fPath, std::ios::binary) << text;
+		::WriteFile(fPath, text);
 		ASSERT_EQ(chmod(fPath.c_str(), mode), 0);
 	}
-	std::string ReadFile(const std::string& path) const
-	{
-		std::ifstream in(path, std::ios::binary);
-		std::ostringstream text;
-		text << in.rdbuf();
-		return text.str();
-	}
+	std::string ReadFile(const std::string& path) const { return ::ReadFile(path); }
 	std::string ReadFile() const { return ReadFile(fPath); }
 	mode_t Mode(const std::string& path) const
 	{
@@ -95,17 +88,7 @@ protected:
 	}
 
 	// Names of the entries in the settings folder, sorted, joined by blanks.
-	std::string Listing() const
-	{
-		std::vector<std::string> names;
-		for (const fs::directory_entry& entry : fs::directory_iterator(fFolder))
-			names.push_back(entry.path().filename().string());
-		std::sort(names.begin(), names.end());
-		std::string text;
-		for (const std::string& name : names)
-			text += (text.empty() ? "" : " ") + name;
-		return text;
-	}
+	std::string Listing() const { return fSettings.Listing(); }
 
 	PrivateSettingsFolder fSettings{"settings_test"};
 	std::string fFolder;
@@ -472,7 +455,7 @@ TEST_F(SettingsTest, FolderAtThePathIsLeftAlone)
 TEST_F(SettingsTest, SaveCreatesNoFolder)
 {
 	const std::string missing = fFolder + "/missing";
-	setenv("XDG_CONFIG_HOME", missing.c_str(), 1);
+	EnvironmentValue noFolder("XDG_CONFIG_HOME", missing);
 	Save({"h", "user:pw", 3128, 300});
 	EXPECT_FALSE(fs::exists(missing));
 	EXPECT_EQ(Load(), (Values{"", "", 80, 600}));

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -63,19 +62,6 @@ public:
 	ScopedWatch& operator=(const ScopedWatch&) = delete;
 };
 
-// A umask that leaves new files readable by others, as many users have it, so that only the
-// save itself can keep the credentials private.
-class ScopedUmask {
-public:
-	explicit ScopedUmask(mode_t mask) : fSaved(umask(mask)) {}
-	~ScopedUmask() { umask(fSaved); }
-	ScopedUmask(const ScopedUmask&) = delete;
-	ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-	mode_t fSaved;
-};
-
 class SettingsWriteTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -105,6 +91,8 @@ namespace {
 // that others may read, neither in the old file nor in the new one being written.
 TEST_F(SettingsWriteTest, NoFileOthersCanReadWhileASaveWrites)
 {
+	// A umask that leaves new files readable by others, as many users have it, so that only the
+	// save itself can keep the credentials private.
 	ScopedUmask mask(022);
 	struct Case {
 		const char* name;
@@ -170,8 +158,7 @@ TEST_F(SettingsWriteTest, ExhaustedHeapPassesTheExceptionAndKeepsTheFileWhole)
 		failedSaves += threw;
 		EXPECT_EQ(threw, watch.allocations >= n) << "a failed allocation and only that throws";
 
-		std::ifstream in(path);
-		const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+		const std::string text = ReadFile(path);
 		EXPECT_EQ(text, threw ? before : after);
 		EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
 		size_t entries = 0;

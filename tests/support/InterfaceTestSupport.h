@@ -1,6 +1,8 @@
 // Helpers for tests of windows: every wait has a deadline, so a hang fails instead of stalling.
 #pragma once
 
+#include "HookRecorder.h"
+
 #include <InterfaceHost.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -8,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace interface_test {
 
@@ -55,49 +61,30 @@ private:
 // Records the host's window events while it lives.
 class WindowEvents {
 public:
-	explicit WindowEvents(std::chrono::milliseconds deadline = kDeadline) : fDeadline(deadline)
-	{
-		fToken = InterfaceHost::WindowListeners().Install(
-		        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
-			        std::lock_guard<std::mutex> guard(fLock);
-			        fSeen.emplace_back(id, event);
-			        fChanged.notify_all();
-		        });
-	}
-	~WindowEvents() { InterfaceHost::WindowListeners().Remove(fToken); }
-	WindowEvents(const WindowEvents&) = delete;
-	WindowEvents& operator=(const WindowEvents&) = delete;
+	using Event = std::pair<InterfaceHost::window_id, InterfaceHost::WindowEvent>;
+
+	explicit WindowEvents(std::chrono::milliseconds deadline = kDeadline) : fDeadline(deadline) {}
 
 	bool WaitFor(InterfaceHost::window_id id, InterfaceHost::WindowEvent event)
 	{
-		std::unique_lock<std::mutex> guard(fLock);
-		return fChanged.wait_for(guard, fDeadline, [&] {
-			for (auto& seen : fSeen) {
-				if (seen.first == id && seen.second == event)
-					return true;
-			}
-			return false;
-		});
+		return fSeen.WaitUntil(
+		        [&](const std::vector<Event>& seen) {
+			        return std::find(seen.begin(), seen.end(), Event(id, event)) != seen.end();
+		        },
+		        fDeadline);
 	}
 
 	// Waits until `condition` holds, checking after each event.
 	bool WaitUntil(const std::function<bool()>& condition)
 	{
-		std::unique_lock<std::mutex> guard(fLock);
-		return fChanged.wait_for(guard, fDeadline, [&] {
-			guard.unlock();
-			bool met = condition();
-			guard.lock();
-			return met;
-		});
+		return fSeen.WaitUntil([&](const std::vector<Event>&) { return condition(); }, fDeadline);
 	}
 
 private:
 	const std::chrono::milliseconds fDeadline;
-	int32 fToken;
-	std::mutex fLock;
-	std::condition_variable fChanged;
-	std::vector<std::pair<InterfaceHost::window_id, InterfaceHost::WindowEvent>> fSeen;
+	HookRecorder<InterfaceHost::WindowListenerHook, Event> fSeen{
+	        InterfaceHost::WindowListeners(),
+	        [](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) { return Event(id, event); }};
 };
 
 // A round trip through the window's queue: whatever was queued before has been handled.
@@ -123,20 +110,16 @@ inline InterfaceHost::Pixels PixelsOf(BWindow* window)
 	return pixels;
 }
 
-// Keeps a menu tracker installed for the test and removes it afterwards.
-class TrackerGuard {
-public:
-	explicit TrackerGuard(InterfaceHost::MenuTracker tracker)
-	    : fToken(InterfaceHost::MenuTrackers().Install(std::move(tracker)))
-	{
+// The shown windows with this title.
+inline std::vector<InterfaceHost::WindowInfo> ShownWindowsTitled(const std::string& title)
+{
+	std::vector<InterfaceHost::WindowInfo> found;
+	for (const InterfaceHost::WindowInfo& info : InterfaceHost::ShownWindows()) {
+		if (info.title == title)
+			found.push_back(info);
 	}
-	~TrackerGuard() { InterfaceHost::MenuTrackers().Remove(fToken); }
-	TrackerGuard(const TrackerGuard&) = delete;
-	TrackerGuard& operator=(const TrackerGuard&) = delete;
-
-private:
-	const int32 fToken;
-};
+	return found;
+}
 
 } // namespace interface_test
 

@@ -1,37 +1,27 @@
 // The demo feed server, as the program and a person's proxy settings meet it.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "Eventually.h"
+#include "HostLines.h"
+#include "LoopbackSocket.h"
 #include "Subprocess.h"
 
 namespace system_test {
 namespace {
 
+using namespace std::chrono_literals;
+using host_lines::Fields;
+using host_lines::StartsWith;
+
 // Sends `request` to 127.0.0.1:`port` and reads the reply until the server closes.
 std::string Fetch(int port, const std::string& request)
 {
-	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_port = htons(uint16_t(port));
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	std::string reply;
-	if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-	    send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
-		char buffer[4096];
-		pollfd entry = {fd, POLLIN, 0};
-		while (poll(&entry, 1, 5000) > 0) {
-			ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
-			if (got <= 0)
-				break;
-			reply.append(buffer, size_t(got));
-		}
-	}
+	int fd = loopback::Connect(port);
+	if (fd < 0)
+		return "";
+	std::string reply = loopback::SendAll(fd, request) ? loopback::ReadUntilClosed(fd) : "";
 	close(fd);
 	return reply;
 }
@@ -121,13 +111,11 @@ TEST(DemoFeedTest, NewItemsComeOverTimeAndTheReplyListsTheNewest)
 	DemoFeed feed({"--start", "1", "--every", "0.1", "--listed", "2"});
 	ASSERT_GT(feed.Port(), 0);
 	std::string body;
-	Clock::time_point deadline = Clock::now() + 10s;
 	// The newest item's number grows; the reply keeps listing two, the newest first.
-	while (Clock::now() < deadline) {
+	Eventually([&] {
 		body = Body(Fetch(feed.Port(), "GET /backend/recent HTTP/1.1\n\n"));
-		if (body.find("/app/4\n") != std::string::npos)
-			break;
-	}
+		return body.find("/app/4\n") != std::string::npos;
+	});
 	size_t newest = body.find("/app/");
 	ASSERT_NE(newest, std::string::npos) << body;
 	int first = std::stoi(body.substr(newest + 5));

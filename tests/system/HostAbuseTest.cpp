@@ -6,8 +6,7 @@
 #include <Message.h>
 #include <OS.h>
 
-#include <LoopbackSocket.h>
-
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,7 +16,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "FeedPeer.h"
+#include "HttpPeer.h"
+#include "LoopbackSocket.h"
 #include "TrayFixture.h"
 
 namespace system_test {
@@ -169,7 +169,8 @@ TEST_F(HostAbuseTest, AnItemFromACrLfFeedOpensAndAnUnopenableOneIsReported)
 {
 	std::string body = "%%\r\nLoomwright 3.0\r\nWeaves patterns\r\nhttp://www.wendra.example/app/41\r\n%%\r\n"
 	                   "Tidepool 1.2\r\nReads the tides\r\njavascript:alert(1)\r\n%%\r\n";
-	FeedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+	loopback::HttpPeer peer("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+	                        body);
 	WriteProxySettings(peer.Port(), 3600);
 	StartHost();
 	RunProgram();
@@ -195,10 +196,8 @@ TEST_F(HostAbuseTest, AnItemFromACrLfFeedOpensAndAnUnopenableOneIsReported)
 TEST_F(HostAbuseTest, AFailingFeedCheckSaysSoOnceAndOnceMoreWhenItRecovers)
 {
 	// A port that nobody listens on: every connect is refused.
-	int port = 0;
-	int gone = loopback::Listen(1, &port);
-	ASSERT_GE(gone, 0);
-	close(gone);
+	const int port = loopback::ClosedPort();
+	ASSERT_NE(port, 0);
 	WriteProxySettings(port, 1);
 	StartHost();
 	RunProgram();
@@ -209,7 +208,7 @@ TEST_F(HostAbuseTest, AFailingFeedCheckSaysSoOnceAndOnceMoreWhenItRecovers)
 	const std::string failing = "cannot connect to the proxy 127.0.0.1 port " + std::to_string(port);
 	ASSERT_TRUE(fHost->WaitForError(failing)) << fHost->ErrorText();
 
-	FeedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+	loopback::HttpPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
 	SwitchProxy(peer.Port());
 	ASSERT_GE(peer.WaitForRequests(2, 10s).size(), 2u);
 	const std::string recovered = "connected to the proxy 127.0.0.1 port " + std::to_string(peer.Port());

@@ -3,8 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-
 #include "TrayFixture.h"
 
 namespace system_test {
@@ -15,7 +13,7 @@ using HostRequestsTest = TrayFixture;
 TEST_F(HostRequestsTest, FilesThatAreNoDeskbarAddOnsAreRefusedAndTheHostGoesOn)
 {
 	std::string text = fFolder + "/notes.txt";
-	std::ofstream(text) << "not a program\n";
+	WriteFile(text, "not a program\n");
 	StartHost();
 
 	struct Case {

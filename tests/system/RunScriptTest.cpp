@@ -1,9 +1,6 @@
 // `make run` after the build: the script starts the demo feed, the host and the program on private
 // folders, and Ctrl-C stops all it started.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,28 +8,31 @@
 #include <filesystem>
 #include <regex>
 
+#include "HostLines.h"
+#include "LoopbackSocket.h"
 #include "Subprocess.h"
+#include "TestFolders.h"
 
 namespace system_test {
 namespace {
 
+using namespace std::chrono_literals;
+using host_lines::Fields;
+using host_lines::StartsWith;
+
 bool Accepts(int port)
 {
-	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_port = htons(uint16_t(port));
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-	close(fd);
-	return accepted;
+	int fd = loopback::Connect(port);
+	if (fd >= 0)
+		close(fd);
+	return fd >= 0;
 }
 
 TEST(RunScriptTest, StartsTheTrayOnTheDemoFeedAndCtrlCStopsEverything)
 {
-	char pattern[] = "/tmp/newsperch-run-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern), nullptr);
-	std::string user = pattern;
+	TemporaryFolder home("newsperch-run");
+	ASSERT_FALSE(home.Path().empty());
+	const std::string user = home.Path().string();
 	SubprocessOptions options;
 	options.ownProcessGroup = true;
 	// The person's own folders: the demo must leave them alone.
@@ -64,7 +64,6 @@ TEST(RunScriptTest, StartsTheTrayOnTheDemoFeedAndCtrlCStopsEverything)
 	EXPECT_FALSE(std::filesystem::exists(work)) << work;
 	EXPECT_FALSE(Accepts(port));
 	EXPECT_TRUE(std::filesystem::is_empty(user)) << "the demo wrote into the user's folders";
-	std::filesystem::remove_all(user);
 }
 
 } // namespace

@@ -4,17 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace system_test {
 
 void TrayFixture::SetUp()
 {
-	char pattern[] = "/tmp/newsperch-system-XXXXXX";
-	ASSERT_NE(mkdtemp(pattern), nullptr);
-	fFolder = pattern;
+	ASSERT_FALSE(fFolder.empty());
 	ASSERT_EQ(mkdir((fFolder + "/settings").c_str(), 0700), 0);
 	ASSERT_EQ(mkdir((fFolder + "/home").c_str(), 0700), 0);
 }
@@ -26,7 +20,6 @@ void TrayFixture::TearDown()
 		fHost->Wait(10s);
 		fHost.reset();
 	}
-	std::filesystem::remove_all(fFolder);
 }
 
 std::map<std::string, std::string> TrayFixture::Environment() const
@@ -42,15 +35,12 @@ std::map<std::string, std::string> TrayFixture::Environment() const
 
 void TrayFixture::WriteSettings(const std::string& text)
 {
-	std::ofstream(SettingsPath()) << text;
+	WriteFile(SettingsPath(), text);
 }
 
 std::string TrayFixture::ReadSettings() const
 {
-	std::ifstream file(SettingsPath());
-	std::stringstream text;
-	text << file.rdbuf();
-	return text.str();
+	return ReadFile(SettingsPath());
 }
 
 void TrayFixture::WriteProxySettings(int port, int pollInterval)
@@ -59,34 +49,21 @@ void TrayFixture::WriteProxySettings(int port, int pollInterval)
 	              "\nProxyPort=" + std::to_string(port) + "\nProxyServer=127.0.0.1\nProxyAuth=demo:demo\n");
 }
 
-void TrayFixture::StartHost()
+void TrayFixture::StartHost(const std::string& frontEnd,
+                            const std::map<std::string, std::string>& environment)
 {
 	SubprocessOptions options;
-	options.environment = Environment();
-	fHost = std::make_unique<Subprocess>(
-	        std::vector<std::string>{DESKBAR_HOST, "--front-end=text", "--record-launches"}, options);
-	ASSERT_TRUE(fHost->NextLine(StartsWith({"ready"}))) << fHost->ErrorText();
+	options.environment = environment;
+	for (const auto& [name, value] : Environment())
+		options.environment.emplace(name, value);
+	fHost = std::make_unique<HostProcess>(
+	        std::vector<std::string>{DESKBAR_HOST, "--front-end=" + frontEnd, "--record-launches"}, options);
+	ASSERT_FALSE(fHost->Await({"ready"}).empty());
 }
 
 std::vector<std::string> TrayFixture::Await(const std::vector<std::string>& prefix, Clock::duration timeout)
 {
-	std::optional<std::string> line = fHost->NextLine(StartsWith(prefix), timeout);
-	if (!line) {
-		std::string wanted;
-		for (const std::string& word : prefix)
-			wanted += " " + word;
-		ADD_FAILURE() << "no line" << wanted << "; the host printed:\n"
-		              <<
-		        [&] {
-			        std::string all;
-			        for (const std::string& seen : fHost->OutputLines())
-				        all += seen + "\n";
-			        return all;
-		        }() << "and on standard error:\n"
-		              << fHost->ErrorText();
-		return {};
-	}
-	return Fields(*line);
+	return fHost->Await(prefix, timeout);
 }
 
 void TrayFixture::Command(const std::string& line)
@@ -96,45 +73,29 @@ void TrayFixture::Command(const std::string& line)
 
 size_t TrayFixture::CountLines(const std::vector<std::string>& prefix) const
 {
-	auto match = StartsWith(prefix);
-	size_t count = 0;
-	for (const std::string& line : fHost->OutputLines())
-		count += match(line) ? 1 : 0;
-	return count;
+	return fHost->CountLines(prefix);
 }
 
-std::optional<int> TrayFixture::Run(const std::vector<std::string>& argv, SubprocessOptions options,
-                                    std::string* output)
+ProcessResult TrayFixture::Run(const std::vector<std::string>& argv, SubprocessOptions options)
 {
 	for (const auto& [name, value] : Environment())
 		options.environment.emplace(name, value);
-	Subprocess program(argv, options);
-	std::optional<int> status = program.Wait(15s);
-	if (output != nullptr) {
-		// The pipes may still hold what the program wrote last.
-		std::optional<std::string> first = program.NextLine([](const std::string&) { return true; }, 5s);
-		*output = first.value_or("");
-	}
-	return status;
+	return RunProcess(argv, options, 15s);
 }
 
 std::string TrayFixture::Request(const std::vector<std::string>& arguments, SubprocessOptions options)
 {
 	std::vector<std::string> argv = {DESKBAR_REQUEST};
 	argv.insert(argv.end(), arguments.begin(), arguments.end());
-	std::string output;
-	std::optional<int> status = Run(argv, options, &output);
-	EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-	        << "deskbar-request did not end well";
-	return output;
+	ProcessResult run = Run(argv, options);
+	EXPECT_TRUE(run.ExitedWith(0)) << "deskbar-request did not end well: " << run.error;
+	return run.output.substr(0, run.output.find('\n'));
 }
 
 void TrayFixture::RunProgram()
 {
-	std::optional<int> status = Run({NEWSPERCH_PROGRAM});
-	ASSERT_TRUE(status) << "the program did not end";
-	EXPECT_TRUE(WIFEXITED(*status)) << "status " << *status;
-	EXPECT_EQ(WEXITSTATUS(*status), 0);
+	ProcessResult run = Run({NEWSPERCH_PROGRAM});
+	EXPECT_TRUE(run.ExitedWith(0)) << "the program did not end well: " << run.error;
 }
 
 std::string ProxiedRequest()

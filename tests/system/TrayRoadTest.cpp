@@ -2,18 +2,15 @@
 // is added, checks the feed through the proxy, announces the items, blinks, shows them in its
 // menu, opens one in the browser, saves new preferences, and goes on "Quit".
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
-#include "FeedPeer.h"
+#include "HttpPeer.h"
 #include "TrayFixture.h"
 
 namespace system_test {
 namespace {
+
+using loopback::HttpPeer;
 
 struct Record {
 	const char* title;
@@ -45,7 +42,7 @@ using TrayRoadTest = TrayFixture;
 
 TEST_F(TrayRoadTest, AnItemGoesFromTheFeedThroughTheMenuToTheBrowser)
 {
-	FeedPeer peer(FeedReply());
+	HttpPeer peer(FeedReply());
 	// Only the first pulse checks by itself; the test asks for the second check.
 	WriteProxySettings(peer.Port(), 3600);
 	StartHost();
@@ -97,7 +94,7 @@ TEST_F(TrayRoadTest, AnItemGoesFromTheFeedThroughTheMenuToTheBrowser)
 
 TEST_F(TrayRoadTest, ThePreferencesWindowSavesANewPollInterval)
 {
-	FeedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+	HttpPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
 	WriteProxySettings(peer.Port(), 3600);
 	StartHost();
 	RunProgram();
@@ -147,7 +144,7 @@ TEST_F(TrayRoadTest, ThePreferencesWindowSavesANewPollInterval)
 
 TEST_F(TrayRoadTest, TheCloseCommandFindsAWindowByTitleOrId)
 {
-	FeedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+	HttpPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
 	WriteProxySettings(peer.Port(), 3600);
 	StartHost();
 	RunProgram();
@@ -171,15 +168,9 @@ TEST_F(TrayRoadTest, TheCloseCommandFindsAWindowByTitleOrId)
 TEST_F(TrayRoadTest, TheHostStopsCleanlyWhileACheckHangsAndAWindowIsOpen)
 {
 	// A proxy that takes the connection and never answers.
-	int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t length = sizeof(address);
-	ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-	ASSERT_EQ(listen(silent, 4), 0);
-	ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-	WriteProxySettings(ntohs(address.sin_port), 3600);
+	HttpPeer silent({.neverClose = true});
+	ASSERT_NE(silent.Port(), 0);
+	WriteProxySettings(silent.Port(), 3600);
 
 	StartHost();
 	RunProgram();
@@ -195,7 +186,6 @@ TEST_F(TrayRoadTest, TheHostStopsCleanlyWhileACheckHangsAndAWindowIsOpen)
 	std::optional<int> status = fHost->Wait(5s);
 	ASSERT_TRUE(status) << "the host did not end";
 	EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-	close(silent);
 }
 
 } // namespace

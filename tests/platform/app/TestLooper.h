@@ -5,13 +5,14 @@
 #include <Looper.h>
 #include <Message.h>
 
+#include "Eventually.h"
+#include "ThreadExit.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <future>
-#include <memory>
-#include <thread>
 
 constexpr std::chrono::seconds kDeadline(10);
 
@@ -25,29 +26,11 @@ template <typename T> bool Ready(std::shared_future<T>& future)
 	return future.wait_for(kDeadline) == std::future_status::ready;
 }
 
-template <typename Condition> bool Eventually(Condition condition)
-{
-	auto end = std::chrono::steady_clock::now() + kDeadline;
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > end)
-			return false;
-		std::this_thread::yield();
-	}
-	return true;
-}
-
 // True once the thread has ended within the deadline. A looper's thread ends only after the
 // looper is wholly destroyed, base classes included.
 inline bool Ended(thread_id thread)
 {
-	auto ended = std::make_shared<std::promise<void>>();
-	std::future<void> future = ended->get_future();
-	// Detached: should the thread hang, the test fails instead of waiting with it.
-	std::thread([thread, ended] {
-		wait_for_thread(thread, nullptr);
-		ended->set_value();
-	}).detach();
-	return Ready(future);
+	return WaitForThreadExit(thread, kDeadline).has_value();
 }
 
 class TestLooper : public BLooper {

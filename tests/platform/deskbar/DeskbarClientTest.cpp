@@ -2,20 +2,18 @@
 #include <Beep.h>
 #include <Deskbar.h>
 #include <DeskbarProtocol.h>
-#include <DeskbarServer.h>
 #include <DeskbarSocket.h>
 #include <Entry.h>
 #include <Message.h>
+
+#include "DeskbarStandIn.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <mutex>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace BPrivate;
@@ -24,53 +22,14 @@ namespace {
 
 class DeskbarClientTest : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		char pattern[] = "/tmp/deskbar-client-XXXXXX";
-		fTemp = mkdtemp(pattern);
-		const char* previous = getenv("NEWSPERCH_RUNTIME_DIR");
-		if (previous != nullptr)
-			fPrevious = previous;
-		setenv("NEWSPERCH_RUNTIME_DIR", (fTemp + "/runtime").c_str(), 1);
-	}
-
-	void TearDown() override
-	{
-		fServer.Stop();
-		if (fPrevious)
-			setenv("NEWSPERCH_RUNTIME_DIR", fPrevious->c_str(), 1);
-		else
-			unsetenv("NEWSPERCH_RUNTIME_DIR");
-		std::filesystem::remove_all(fTemp);
-	}
-
 	// Serves every request with `answer`, keeping a copy of each request.
-	void StartHost(std::function<void(const BMessage& request, BMessage* reply)> answer)
-	{
-		ASSERT_EQ(fServer.Start(deskbar_runtime_folder(), deskbar_socket_path(),
-		                        [this, answer](const BMessage& request, BMessage* reply) {
-			                        {
-				                        std::lock_guard<std::mutex> guard(fLock);
-				                        fRequests.push_back(request);
-			                        }
-			                        answer(request, reply);
-		                        }),
-		          B_OK);
-	}
+	void StartHost(DeskbarStandIn::Answer answer) { ASSERT_EQ(fHost.Listen(std::move(answer)), B_OK); }
 
-	std::vector<BMessage> Requests()
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		return fRequests;
-	}
+	std::vector<BMessage> Requests() { return fHost.Requests(); }
 
 	static void Answer(BMessage* reply, status_t status) { reply->AddInt32(kDeskbarStatusField, status); }
 
-	std::string fTemp;
-	std::optional<std::string> fPrevious;
-	DeskbarHost::DeskbarServer fServer;
-	std::mutex fLock;
-	std::vector<BMessage> fRequests;
+	DeskbarStandIn fHost;
 };
 
 TEST_F(DeskbarClientTest, WithoutAHostEveryCallSaysSo)

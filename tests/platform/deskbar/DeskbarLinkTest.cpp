@@ -2,16 +2,16 @@
 #include <DeskbarSocket.h>
 #include <OS.h>
 
+#include "LoopbackSocket.h"
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <string>
 #include <thread>
 
 using namespace BPrivate;
@@ -19,20 +19,6 @@ using namespace BPrivate;
 namespace {
 
 constexpr bigtime_t kSecond = 1000000;
-
-class TempFolder {
-public:
-	TempFolder()
-	{
-		char pattern[] = "/tmp/deskbar-link-XXXXXX";
-		fPath = mkdtemp(pattern);
-	}
-	~TempFolder() { std::filesystem::remove_all(fPath); }
-	const std::string& Path() const { return fPath; }
-
-private:
-	std::string fPath;
-};
 
 struct SocketPair {
 	SocketPair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0); }
@@ -114,12 +100,12 @@ TEST(DeskbarFrameTest, SilentOrVanishingPeers)
 
 TEST(DeskbarFolderTest, TheFolderIsMadeOrTightenedForItsUserAlone)
 {
-	TempFolder temp;
-	std::string made = temp.Path() + "/made";
+	TemporaryFolder temp("deskbar-link");
+	std::string made = temp.File("made");
 	EXPECT_EQ(prepare_private_folder(made), B_OK);
 	EXPECT_EQ(ModeOf(made), 0700u);
 
-	std::string open = temp.Path() + "/open";
+	std::string open = temp.File("open");
 	ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
 	EXPECT_EQ(prepare_private_folder(open), B_OK);
 	EXPECT_EQ(ModeOf(open), 0700u);
@@ -127,13 +113,12 @@ TEST(DeskbarFolderTest, TheFolderIsMadeOrTightenedForItsUserAlone)
 
 TEST(DeskbarFolderTest, WhatIsNoFolderOfOurOwnIsRefused)
 {
-	TempFolder temp;
-	std::string target = temp.Path() + "/target";
+	TemporaryFolder temp("deskbar-link");
+	std::string target = temp.File("target");
 	ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
-	std::string link = temp.Path() + "/link";
+	std::string link = temp.File("link");
 	ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-	std::string file = temp.Path() + "/file";
-	std::ofstream(file) << "x";
+	std::string file = temp.Write("file", "x");
 
 	struct Case {
 		std::string path;
@@ -150,19 +135,15 @@ TEST(DeskbarFolderTest, WhatIsNoFolderOfOurOwnIsRefused)
 
 TEST(DeskbarListenTest, OneHostPerSocketAndStaleSocketsReplaced)
 {
-	TempFolder temp;
-	std::string path = temp.Path() + "/deskbar.socket";
+	TemporaryFolder temp("deskbar-link");
+	std::string path = temp.File("deskbar.socket");
 	int client = -1;
 	EXPECT_EQ(connect_deskbar_socket(path, &client, system_time() + kSecond), B_NAME_NOT_FOUND);
 
 	// A host that died leaves its socket file behind; nobody listens there.
 	{
-		int stale = socket(AF_UNIX, SOCK_STREAM, 0);
-		sockaddr_un address = {};
-		address.sun_family = AF_UNIX;
-		std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-		ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-		close(stale);
+		loopback::UnixSocket stale(path, false);
+		ASSERT_TRUE(stale.Bound());
 	}
 	EXPECT_EQ(connect_deskbar_socket(path, &client, system_time() + kSecond), B_NAME_NOT_FOUND);
 

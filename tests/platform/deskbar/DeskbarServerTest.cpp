@@ -6,17 +6,15 @@
 #include <Message.h>
 #include <OS.h>
 
+#include "LoopbackSocket.h"
 #include "TestFolders.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 using namespace BPrivate;
@@ -84,14 +82,11 @@ TEST_F(DeskbarServerTest, ASecondServerIsKeptOutByTheLockAloneAndTheFirstRemoves
 	EXPECT_FALSE(Exists(SocketPath()));
 
 	// A socket that someone else put in its place is not the first server's to remove.
-	int other = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_un address = {};
-	address.sun_family = AF_UNIX;
-	std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", SocketPath().c_str());
-	ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+	loopback::UnixSocket other(SocketPath(), false);
+	ASSERT_TRUE(other.Bound());
 	first.Stop();
 	EXPECT_TRUE(Exists(SocketPath()));
-	close(other);
+	other.Close();
 
 	// Once the first has gone, the folder is free again, and its own socket goes with the server.
 	ASSERT_EQ(Start(&second), B_OK);

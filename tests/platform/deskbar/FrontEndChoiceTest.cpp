@@ -1,21 +1,16 @@
 // Which front ends the host runs: the option, what can be reached, and the rule between them.
 #include <FrontEndChoice.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
-
 #include <gtest/gtest.h>
 
+#include "LoopbackSocket.h"
 #include "TestFolders.h"
 
 using namespace DeskbarHost;
 
 namespace {
 
-TEST(FrontEndChoice, ModesAreParsedByTheirNamesOnly)
+TEST(FrontEndChoiceTest, ModesAreParsedByTheirNamesOnly)
 {
 	struct Case {
 		const char* value;
@@ -34,7 +29,7 @@ TEST(FrontEndChoice, ModesAreParsedByTheirNamesOnly)
 	}
 }
 
-TEST(FrontEndChoice, TheRuleJoinsTheModeAndWhatCanBeReached)
+TEST(FrontEndChoiceTest, TheRuleJoinsTheModeAndWhatCanBeReached)
 {
 	struct Case {
 		const char* what;
@@ -76,39 +71,14 @@ TEST(FrontEndChoice, TheRuleJoinsTheModeAndWhatCanBeReached)
 	}
 }
 
-// A listening socket at a path, for as long as it lives.
-class Listener {
-public:
-	explicit Listener(const std::string& path)
-	{
-		fFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		sockaddr_un address = {};
-		address.sun_family = AF_UNIX;
-		std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-		if (bind(fFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fFd, 4) != 0) {
-			close(fFd);
-			fFd = -1;
-		}
-	}
-	~Listener()
-	{
-		if (fFd >= 0)
-			close(fFd);
-	}
-	bool Listening() const { return fFd >= 0; }
-
-private:
-	int fFd = -1;
-};
-
-TEST(FrontEndChoice, TheProbeConnectsToTheSocketsTheEnvironmentNames)
+TEST(FrontEndChoiceTest, TheProbeConnectsToTheSocketsTheEnvironmentNames)
 {
 	TemporaryFolder folder("front-end-probe");
 	ASSERT_FALSE(folder.Path().empty());
 	std::string live = (folder.Path() / "live").string();
 	std::string dead = (folder.Path() / "dead").string();
-	Listener listener(live);
-	ASSERT_TRUE(listener.Listening());
+	loopback::UnixSocket listener(live, true);
+	ASSERT_TRUE(listener.Bound());
 	EnvironmentValue noDisplay("DISPLAY", "");
 	EnvironmentValue runtime("XDG_RUNTIME_DIR", folder.Path().string());
 

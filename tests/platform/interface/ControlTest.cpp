@@ -37,7 +37,7 @@ private:
 constexpr uint32 kControlFlags = B_WILL_DRAW | B_NAVIGABLE;
 constexpr uint32 kControlMode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
 
-TEST(Button, ClickSendsACopyOfItsMessageToTheWindow)
+TEST(ButtonTest, ClickSendsACopyOfItsMessageToTheWindow)
 {
 	Mailbox<uint32> received;
 	BWindow* window = new RecordingWindow(&received);
@@ -93,7 +93,7 @@ TEST(Button, ClickSendsACopyOfItsMessageToTheWindow)
 	Close(window);
 }
 
-TEST(TextControl, TypingIntoAMaskedFieldKeepsTheTextAndShowsTheMask)
+TEST(TextControlTest, TypingIntoAMaskedFieldKeepsTheTextAndShowsTheMask)
 {
 	Mailbox<uint32> received;
 	WindowEvents events;

@@ -17,7 +17,7 @@ constexpr rgb_color kRed = {255, 0, 0, 255};
 
 // A hidden window (its thread never starts) with one view covering it; drawing outside Draw
 // shows in the published pixels at once.
-class Canvas : public testing::Test {
+class CanvasTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
@@ -52,7 +52,7 @@ BBitmap* OnePixel(color_space space, rgb_color color, uint8 index)
 	return bitmap;
 }
 
-TEST_F(Canvas, DrawingModesCombineSourceAndDestination)
+TEST_F(CanvasTest, DrawingModesCombineSourceAndDestination)
 {
 	const uint8 redIndex = index_for_color(255, 0, 0);
 	ASSERT_EQ(system_colors()->color_list[redIndex], kRed);
@@ -154,7 +154,7 @@ TEST_F(Canvas, DrawingModesCombineSourceAndDestination)
 	}
 }
 
-TEST_F(Canvas, InvertingAnIconTwiceRestoresTheBackground)
+TEST_F(CanvasTest, InvertingAnIconTwiceRestoresTheBackground)
 {
 	// A striped background, so that a mode that ignores the destination shows.
 	for (int32 y = 0; y < 16; y++)
@@ -174,7 +174,7 @@ TEST_F(Canvas, InvertingAnIconTwiceRestoresTheBackground)
 	EXPECT_EQ(PixelsOf(fWindow).bits, before.bits);
 }
 
-TEST_F(Canvas, DrawingStaysInsideTheViewAtItsPlace)
+TEST_F(CanvasTest, DrawingStaysInsideTheViewAtItsPlace)
 {
 	Paint(make_color(0, 0, 0));
 	BView* inner = new BView(BRect(4, 5, 7, 6), "inner", B_FOLLOW_NONE, B_WILL_DRAW);
@@ -202,7 +202,7 @@ TEST_F(Canvas, DrawingStaysInsideTheViewAtItsPlace)
 	EXPECT_EQ(PixelsOf(fWindow).At(5, 6), make_color(0, 255, 0));
 }
 
-TEST(Bitmap, GeometryAndStartingPixels)
+TEST(BitmapTest, GeometryAndStartingPixels)
 {
 	struct Case {
 		BRect bounds;
@@ -230,7 +230,7 @@ TEST(Bitmap, GeometryAndStartingPixels)
 	}
 }
 
-TEST(ColorMap, TransparentIndexAndNearestColours)
+TEST(ColorMapTest, TransparentIndexAndNearestColours)
 {
 	const color_map* map = system_colors();
 	EXPECT_EQ(map->color_list[B_TRANSPARENT_MAGIC_CMAP8], B_TRANSPARENT_COLOR);

@@ -49,7 +49,7 @@ BPopUpMenu* BuildMenu(std::set<std::string>* gone)
 	return menu;
 }
 
-TEST(Menu, FindItemSearchesSubmenusDepthFirst)
+TEST(MenuTest, FindItemSearchesSubmenusDepthFirst)
 {
 	std::set<std::string> gone;
 	std::unique_ptr<BPopUpMenu> menu(BuildMenu(&gone));
@@ -92,7 +92,7 @@ TEST(Menu, FindItemSearchesSubmenusDepthFirst)
 	EXPECT_EQ(options->Superitem(), menu->ItemAt(0));
 }
 
-TEST(Menu, RemoveItemHandsTheItemOverAndTheMenuFreesTheRest)
+TEST(MenuTest, RemoveItemHandsTheItemOverAndTheMenuFreesTheRest)
 {
 	std::set<std::string> gone;
 	BPopUpMenu* menu = BuildMenu(&gone);
@@ -158,17 +158,18 @@ private:
 	bool fArrived = false;
 };
 
-TEST(PopUpMenu, GoAsksTheTrackerAndDeliversAfterReturning)
+TEST(PopUpMenuTest, GoAsksTheTrackerAndDeliversAfterReturning)
 {
 	Mailbox<std::string> log;
 	Mailbox<MenuDescription> shown;
 	MenuChoice answer;
 	std::mutex answerLock;
-	TrackerGuard tracker([&](const MenuDescription& menu) {
-		shown.Put(menu);
-		std::lock_guard<std::mutex> guard(answerLock);
-		return answer;
-	});
+	InterfaceHost::MenuTrackerHook::Scoped tracker(InterfaceHost::MenuTrackers(),
+	                                               [&](const MenuDescription& menu) {
+		                                               shown.Put(menu);
+		                                               std::lock_guard<std::mutex> guard(answerLock);
+		                                               return answer;
+	                                               });
 	BWindow* window =
 	        new BWindow(BRect(300, 400, 315, 415), "tray", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
 	window->AddChild(new MenuView(&log));
@@ -228,7 +229,7 @@ TEST(PopUpMenu, GoAsksTheTrackerAndDeliversAfterReturning)
 	Close(window);
 }
 
-TEST(PopUpMenu, GoWithoutATrackerReturnsNothingAtOnce)
+TEST(PopUpMenuTest, GoWithoutATrackerReturnsNothingAtOnce)
 {
 	std::set<std::string> gone;
 	std::unique_ptr<BPopUpMenu> menu(BuildMenu(&gone));

@@ -1,4 +1,5 @@
 #include "InterfaceTestSupport.h"
+#include "RunProcess.h"
 
 #include <AppDefs.h>
 #include <OS.h>
@@ -7,18 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -65,7 +60,7 @@ private:
 	bool fOnWindowThread = true;
 };
 
-TEST(Window, PulsesReachOnlyTheViewsThatAskOnTheWindowsThread)
+TEST(WindowTest, PulsesReachOnlyTheViewsThatAskOnTheWindowsThread)
 {
 	constexpr bigtime_t kRate = 20000;
 	BWindow* window = NewWindow();
@@ -129,7 +124,7 @@ private:
 	Lifecycle* fLog;
 };
 
-TEST(Window, QuittingDetachesEveryViewThenDestroysThem)
+TEST(WindowTest, QuittingDetachesEveryViewThenDestroysThem)
 {
 	Lifecycle log;
 	WindowEvents events;
@@ -154,24 +149,11 @@ TEST(Window, QuittingDetachesEveryViewThenDestroysThem)
 }
 
 // A program may end while one of its windows is still being torn down on the window's thread.
-TEST(Window, ATeardownThatOutlivesMainFindsThePlatformAlive)
+TEST(WindowTest, ATeardownThatOutlivesMainFindsThePlatformAlive)
 {
-	char program[] = LATE_WINDOW;
-	char* argv[] = {program, nullptr};
-	pid_t child = -1;
-	ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
-	int status = 0;
-	auto deadline = std::chrono::steady_clock::now() + kDeadline;
-	pid_t ended = 0;
-	while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-		snooze(10000);
-	if (ended == 0) {
-		kill(child, SIGKILL);
-		waitpid(child, &status, 0);
-		FAIL() << "the program did not end";
-	}
-	ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-	EXPECT_EQ(WEXITSTATUS(status), 0);
+	ProcessResult run = RunProcess({LATE_WINDOW}, {.errorsToOutput = true}, kDeadline);
+	ASSERT_TRUE(run.finished) << "the program hung or a signal ended it: " << run.output;
+	EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
 // Records each mouse-down with what GetMouse says during it.
@@ -199,7 +181,7 @@ private:
 	Mailbox<Press>* fPresses;
 };
 
-TEST(Window, MouseDownReachesTheViewUnderThePointWithItsButtons)
+TEST(WindowTest, MouseDownReachesTheViewUnderThePointWithItsButtons)
 {
 	Mailbox<Press> presses;
 	BWindow* window = NewWindow(BRect(100, 200, 199, 249));
@@ -251,7 +233,7 @@ public:
 	std::atomic<bool> onWindowThread{true};
 };
 
-TEST(Window, InvalidateRedrawsLaterOnTheWindowsThreadAndCoalesces)
+TEST(WindowTest, InvalidateRedrawsLaterOnTheWindowsThreadAndCoalesces)
 {
 	WindowEvents events;
 	BWindow* window = NewWindow();
@@ -274,7 +256,7 @@ TEST(Window, InvalidateRedrawsLaterOnTheWindowsThreadAndCoalesces)
 	Close(window);
 }
 
-TEST(Window, HostSeesShownWindowsAndTheirViews)
+TEST(WindowTest, HostSeesShownWindowsAndTheirViews)
 {
 	WindowEvents events;
 	BWindow* window = new BWindow(BRect(100, 100, 560, 200), "Prefs", B_FLOATING_WINDOW_LOOK,
@@ -317,7 +299,7 @@ TEST(Window, HostSeesShownWindowsAndTheirViews)
 	Close(window);
 }
 
-TEST(View, ArchiveKeepsFrameNameModeAndFlags)
+TEST(ViewTest, ArchiveKeepsFrameNameModeAndFlags)
 {
 	BView original(BRect(0, 0, 15, 15), "Newsperch View", B_FOLLOW_ALL, B_WILL_DRAW | B_PULSE_NEEDED);
 	BMessage archive;

@@ -1,15 +1,15 @@
 #include <FindDirectory.h>
 
+#include "TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -17,49 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Puts an environment variable back as it was when the guard was made.
-class EnvironmentGuard {
-public:
-	explicit EnvironmentGuard(const char* name) : fName(name)
-	{
-		if (const char* value = getenv(name))
-			fSaved = value;
-	}
-	~EnvironmentGuard()
-	{
-		if (fSaved)
-			setenv(fName, fSaved->c_str(), 1);
-		else
-			unsetenv(fName);
-	}
-	void Set(const std::optional<std::string>& value)
-	{
-		if (value)
-			setenv(fName, value->c_str(), 1);
-		else
-			unsetenv(fName);
-	}
-
-private:
-	const char* fName;
-	std::optional<std::string> fSaved;
-};
-
 class FindDirectoryTest : public testing::Test {
 protected:
-	void SetUp() override
-	{
-		std::string pattern = (fs::temp_directory_path() / "find_directory_test.XXXXXX").string();
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fRoot = pattern;
-	}
-	void TearDown() override { fs::remove_all(fRoot); }
+	void SetUp() override { ASSERT_FALSE(fFolder.Path().empty()); }
 
 	std::string PasswordHome() const { return getpwuid(getuid())->pw_dir; }
 
-	EnvironmentGuard fConfigHome{"XDG_CONFIG_HOME"};
-	EnvironmentGuard fHome{"HOME"};
-	std::string fRoot;
+	EnvironmentValue fConfigHome{"XDG_CONFIG_HOME"};
+	EnvironmentValue fHome{"HOME"};
+	TemporaryFolder fFolder{"find-directory-test"};
+	const std::string fRoot = fFolder.Path().string();
 };
 
 TEST_F(FindDirectoryTest, SettingsFolderFollowsTheEnvironment)
@@ -145,7 +112,7 @@ TEST_F(FindDirectoryTest, CreatesOnlyWhenAsked)
 
 TEST_F(FindDirectoryTest, CreateFailsWhereAFileStands)
 {
-	std::ofstream(fRoot + "/file") << "x";
+	WriteFile(fRoot + "/file", "x");
 	struct Case {
 		std::string folder;
 		status_t want;

@@ -8,9 +8,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 
 #include "TestFolders.h"
@@ -19,37 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path)
-{
-	std::ifstream file(path);
-	std::stringstream text;
-	text << file.rdbuf();
-	return text.str();
-}
-
+// The whole file, with these permissions.
 void WriteFile(const fs::path& path, const std::string& text, mode_t mode)
 {
-	std::ofstream(path) << text;
-	chmod(path.c_str(), mode);
+	::WriteFile(path, text);
+	ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }
-
-std::set<std::string> Listing(const fs::path& folder)
-{
-	std::set<std::string> names;
-	for (const auto& entry : fs::directory_iterator(folder))
-		names.insert(entry.path().filename().string());
-	return names;
-}
-
-// Sets the umask for its lifetime.
-class Umask {
-public:
-	explicit Umask(mode_t mask) : fSaved(umask(mask)) {}
-	~Umask() { umask(fSaved); }
-
-private:
-	mode_t fSaved;
-};
 
 TEST(PrivateFileTest, ReplacesWholeForTheOwnerAlone)
 {
@@ -81,7 +53,7 @@ TEST(PrivateFileTest, ReplacesWholeForTheOwnerAlone)
 		}
 
 		{
-			Umask mask(c.umask);
+			ScopedUmask mask(c.umask);
 			ASSERT_EQ(replace_private_file(path.c_str(), "item \"/a\"\n"), B_OK);
 		}
 
@@ -94,12 +66,12 @@ TEST(PrivateFileTest, ReplacesWholeForTheOwnerAlone)
 		if (c.before == Before::WideFile) {
 			EXPECT_NE(info.st_ino, oldInode) << "the old file was written in place";
 		}
-		std::set<std::string> want = {"items"};
 		if (c.before == Before::Link) {
 			EXPECT_EQ(ReadFile(target), "the link's target\n");
-			want.insert("target");
+			EXPECT_EQ(folder.Listing(), "items target");
+		} else {
+			EXPECT_EQ(folder.Listing(), "items");
 		}
-		EXPECT_EQ(Listing(folder.Path()), want);
 	}
 }
 
@@ -144,7 +116,7 @@ TEST(PrivateFileTest, AFailureKeepsWhatWasThereAndLeavesNoTemporary)
 		EXPECT_EQ(status, c.want);
 		EXPECT_EQ(ReadFile(folder.Path() / "items"), old);
 		EXPECT_TRUE(fs::is_empty(folder.Path() / "folder"));
-		EXPECT_EQ(Listing(folder.Path()), (std::set<std::string>{"folder", "items"}));
+		EXPECT_EQ(folder.Listing(), "folder items");
 	}
 	EXPECT_EQ(replace_private_file(nullptr, "x"), B_BAD_VALUE);
 	EXPECT_EQ(replace_private_file("", "x"), B_BAD_VALUE);

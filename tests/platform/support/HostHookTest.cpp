@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 5s;
 
-TEST(HostHook, TheLastInstalledAnswersUntilItIsRemoved)
+TEST(HostHookTest, TheLastInstalledAnswersUntilItIsRemoved)
 {
 	HostHook<int(int)> hook;
 	EXPECT_FALSE(hook.CallLast(1).has_value());
@@ -44,7 +44,7 @@ TEST(HostHook, TheLastInstalledAnswersUntilItIsRemoved)
 	EXPECT_EQ(hook.CallLast(4), 304);
 }
 
-TEST(HostHook, EveryInstalledFunctionHearsACallOldestFirst)
+TEST(HostHookTest, EveryInstalledFunctionHearsACallOldestFirst)
 {
 	HostHook<void(const char*)> hook;
 	std::vector<std::string> heard;
@@ -64,7 +64,7 @@ TEST(HostHook, EveryInstalledFunctionHearsACallOldestFirst)
 }
 
 // A function may call back into its own seam, even install and remove others.
-TEST(HostHook, AFunctionMayUseItsSeam)
+TEST(HostHookTest, AFunctionMayUseItsSeam)
 {
 	HostHook<int()> hook;
 	hook.Install([&] {
@@ -78,7 +78,7 @@ TEST(HostHook, AFunctionMayUseItsSeam)
 
 // Removing a function while another thread runs it returns only once that call has ended, and
 // later calls no longer reach it.
-TEST(HostHook, RemovingWaitsForTheCallInFlight)
+TEST(HostHookTest, RemovingWaitsForTheCallInFlight)
 {
 	struct Case {
 		const char* name;

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 
+#include "NullSoundCard.h"
 #include "TestFolders.h"
 
 using namespace DeskbarHost;
@@ -17,13 +17,6 @@ namespace {
 
 class CanberraSoundTest : public testing::Test {
 protected:
-	CanberraSoundTest() : fFolder("canberra")
-	{
-		std::ofstream(fFolder.Path() / "asound.conf")
-		        << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
-		fAlsa.emplace("ALSA_CONFIG_PATH", (fFolder.Path() / "asound.conf").string());
-	}
-
 	CanberraSound::Options Recording()
 	{
 		CanberraSound::Options options;
@@ -45,8 +38,8 @@ protected:
 		return fChanged.wait_for(guard, 10s, [&] { return fResults.size() >= count; });
 	}
 
-	TemporaryFolder fFolder;
-	std::optional<EnvironmentValue> fAlsa;
+	TemporaryFolder fFolder{"canberra"};
+	EnvironmentValue fAlsa{"ALSA_CONFIG_PATH", fFolder.Write("asound.conf", desktop_test::kNullSoundCard)};
 	std::mutex fLock;
 	std::condition_variable fChanged;
 	std::vector<std::string> fComplaints;

@@ -10,17 +10,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "DesktopHost.h"
 #include "FakeNotificationServer.h"
 #include "FakeWatcher.h"
-#include "FeedPeer.h"
+#include "HttpPeer.h"
+#include "NullSoundCard.h"
 #include "PanelClient.h"
+#include "PrivateBus.h"
+#include "TrayFixture.h"
 
 namespace desktop_test {
 namespace {
+
+using system_test::FieldValue;
 
 struct Record {
 	std::string title;
@@ -88,16 +89,6 @@ size_t Count(const std::vector<std::string>& signals, const std::string& name)
 	return size_t(std::count(signals.begin(), signals.end(), name));
 }
 
-// The "be:url" field of a launch line's fields.
-std::string UrlOf(const std::vector<std::string>& launch)
-{
-	for (size_t i = 0; i + 2 < launch.size(); i++) {
-		if (launch[i] == "be:url" && launch[i + 1] == "=")
-			return launch[i + 2];
-	}
-	return "";
-}
-
 std::vector<std::string> Labels(const MenuEntryOnBus& entry)
 {
 	std::vector<std::string> labels;
@@ -106,20 +97,31 @@ std::vector<std::string> Labels(const MenuEntryOnBus& entry)
 	return labels;
 }
 
-class DesktopTrayTest : public DesktopHost {
+// The private desktop on a session bus of its own, with ALSA's null device as the sound card.
+class DesktopTrayTest : public system_test::TrayFixture {
 protected:
-	// A feed with these records, checked by the first pulse and then once an hour; the host; and
-	// the replicant in its tray.
+	void SetUp() override
+	{
+		TrayFixture::SetUp();
+		ASSERT_FALSE(fBus.Address().empty()) << "no dbus-daemon";
+		fTemporary.Write("asound.conf", kNullSoundCard);
+	}
+
+	// A feed with these records, checked by the first pulse and then once an hour; the host, with
+	// its event lines to tell what the view did; and the replicant in its tray.
 	void StartWithFeed(const std::vector<Record>& records)
 	{
-		fPeer = std::make_unique<system_test::FeedPeer>(FeedReply(records));
-		WriteSettings(fPeer->Port(), 3600);
-		StartHost();
-		AddReplicant();
+		fPeer = std::make_unique<loopback::HttpPeer>(FeedReply(records));
+		WriteProxySettings(fPeer->Port(), 3600);
+		// The panel is all that these tests show the tray on.
+		StartHost("both", {{"ALSA_CONFIG_PATH", fTemporary.File("asound.conf")}, {"DISPLAY", ""}});
+		RunProgram();
+		Await({"added", "1", "Newsperch View"});
 	}
 	size_t Requests(size_t count) { return fPeer->WaitForRequests(count, 10s).size(); }
 
-	std::unique_ptr<system_test::FeedPeer> fPeer;
+	PrivateBus fBus;
+	std::unique_ptr<loopback::HttpPeer> fPeer;
 };
 
 TEST_F(DesktopTrayTest, RegistersWhenAWatcherAppearsAndAgainWhenItRestarts)
@@ -297,7 +299,7 @@ TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 			EXPECT_EQ(Requests(++requests), requests);
 		} else {
 			std::vector<std::string> launch = Await({"launch", "application/x-vnd.Be-NPOS", "NPOP"});
-			EXPECT_EQ(UrlOf(launch), c.url);
+			EXPECT_EQ(FieldValue(launch, "be:url"), c.url);
 			launches++;
 		}
 		EXPECT_EQ(CountLines({"launch"}), launches);
@@ -394,10 +396,7 @@ TEST_F(DesktopTrayTest, TheSoundsWindowChoosesWhatTheEventsPlay)
 	Command("type Newsperch bell");
 	Command("press Save");
 	Await({"window", "closed", shown[2]});
-	std::ifstream file(SettingsFolder() + "/deskbar_sounds");
-	std::stringstream text;
-	text << file.rdbuf();
-	EXPECT_EQ(text.str(), "bell\tNewsperch\n");
+	EXPECT_EQ(ReadFile(fFolder + "/settings/deskbar_sounds"), "bell\tNewsperch\n");
 }
 
 } // namespace

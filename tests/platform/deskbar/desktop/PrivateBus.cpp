@@ -1,42 +1,29 @@
 #include "PrivateBus.h"
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 
 namespace desktop_test {
 
+// The daemon prints its address, a line, once it listens.
 PrivateBus::PrivateBus()
+    : fDaemon({DBUS_DAEMON, "--session", "--nofork", "--nopidfile", "--print-address=1"},
+              {.ownProcessGroup = true})
 {
-	// The daemon forks away and prints its address and its pid, a line each, then closes its end.
-	FILE* output = popen("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1", "r");
-	if (output == nullptr)
+	std::optional<std::string> address =
+	        fDaemon.NextLine([](const std::string& line) { return !line.empty(); }, std::chrono::seconds(10));
+	if (!address)
 		return;
-	char line[512];
-	std::string address;
-	std::string pid;
-	if (std::fgets(line, sizeof(line), output) != nullptr)
-		address = line;
-	if (std::fgets(line, sizeof(line), output) != nullptr)
-		pid = line;
-	pclose(output);
-	while (!address.empty() && address.back() == '\n')
-		address.pop_back();
-	if (address.empty() || pid.empty())
-		return;
-	fPid = pid_t(std::atoi(pid.c_str()));
-	fAddress = address;
+	fAddress = *address;
 	fEnvironment.emplace("DBUS_SESSION_BUS_ADDRESS", fAddress);
 }
 
 PrivateBus::~PrivateBus()
 {
 	fEnvironment.reset();
-	if (fPid > 0)
-		kill(fPid, SIGTERM);
+	fDaemon.Signal(SIGTERM, true);
+	fDaemon.Wait(std::chrono::seconds(5));
 }
 
 } // namespace desktop_test

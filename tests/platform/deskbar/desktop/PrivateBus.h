@@ -1,13 +1,12 @@
-// A session bus of the test's own: a dbus-daemon started for the test, which is what
-// DBUS_SESSION_BUS_ADDRESS names while the object lives; stopped by its pid afterwards.
+// A session bus of the test's own: a dbus-daemon started for the test, in a process group of its
+// own, which is what DBUS_SESSION_BUS_ADDRESS names while the object lives; stopped afterwards,
+// with whatever it started.
 #pragma once
 
-#include <sys/types.h>
-
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "Subprocess.h"
 #include "TestFolders.h"
 
 namespace desktop_test {
@@ -23,8 +22,9 @@ public:
 	const std::string& Address() const { return fAddress; }
 
 private:
+	Subprocess fDaemon;
 	std::string fAddress;
-	pid_t fPid = -1;
+	// Set once the daemon has said its address; put back before the daemon stops.
 	std::optional<EnvironmentValue> fEnvironment;
 };
 

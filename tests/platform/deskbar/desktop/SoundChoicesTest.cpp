@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "TestFolders.h"
 
 using namespace DeskbarHost;
@@ -60,7 +57,7 @@ TEST(SoundChoicesTest, WhatIsNoThemeSoundIsRefused)
 	EXPECT_EQ(choices.SoundFor("Newsperch"), "dialog-warning_2.1");
 
 	// A file edited by hand: its bad lines are passed over, the good ones kept.
-	std::ofstream(ChoicesFile(folder)) << "bell\tNewsperch\n../x\tOther\nno tab here\n\tSilent\n";
+	WriteFile(ChoicesFile(folder), "bell\tNewsperch\n../x\tOther\nno tab here\n\tSilent\n");
 	SoundChoices loaded = SoundChoices::Load();
 	EXPECT_EQ(loaded.SoundFor("Newsperch"), "bell");
 	EXPECT_EQ(loaded.SoundFor("Other"), "bell");

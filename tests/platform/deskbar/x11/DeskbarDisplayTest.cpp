@@ -8,8 +8,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <set>
 
-#include "FeedPeer.h"
+#include "HttpPeer.h"
 #include "PngFile.h"
 #include "TrayFixture.h"
 
@@ -20,7 +21,6 @@
 namespace {
 
 using namespace system_test;
-using x11_test::Eventually;
 using x11_test::Geometry;
 using x11_test::Image;
 using x11_test::XClient;
@@ -72,7 +72,7 @@ protected:
 		ASSERT_FALSE(fServer->Name().empty()) << "Xvfb did not start";
 		fClient = std::make_unique<XClient>(fServer->Name());
 		ASSERT_TRUE(fClient->Ok());
-		fPeer = std::make_unique<FeedPeer>(FeedReply());
+		fPeer = std::make_unique<loopback::HttpPeer>(FeedReply());
 		WriteProxySettings(fPeer->Port(), 3600);
 	}
 
@@ -88,16 +88,14 @@ protected:
 	// The host with the text lines and the display, on no session bus.
 	void StartDisplayHost()
 	{
-		SubprocessOptions options;
-		options.environment = Environment();
-		options.environment["DISPLAY"] = fServer->Name();
-		// What the screenshots show is drawn in this font.
-		options.environment["NEWSPERCH_FONT"] = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
-		options.environment["DBUS_SESSION_BUS_ADDRESS"] = "";
-		options.environment["XDG_RUNTIME_DIR"] = fFolder + "/home";
-		fHost = std::make_unique<Subprocess>(
-		        std::vector<std::string>{DESKBAR_HOST, "--front-end=both", "--record-launches"}, options);
-		ASSERT_TRUE(fHost->NextLine(StartsWith({"ready"}))) << fHost->ErrorText();
+		StartHost("both",
+		          {
+		                  {"DISPLAY", fServer->Name()},
+		                  // What the screenshots show is drawn in this font.
+		                  {"NEWSPERCH_FONT", "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf"},
+		                  {"DBUS_SESSION_BUS_ADDRESS", ""},
+		                  {"XDG_RUNTIME_DIR", fFolder + "/home"},
+		          });
 	}
 
 	void AddReplicant()
@@ -173,7 +171,7 @@ protected:
 
 	std::unique_ptr<XvfbServer> fServer;
 	std::unique_ptr<XClient> fClient;
-	std::unique_ptr<FeedPeer> fPeer;
+	std::unique_ptr<loopback::HttpPeer> fPeer;
 	std::unique_ptr<Subprocess> fManager;
 	Window fIcon = 0;
 };

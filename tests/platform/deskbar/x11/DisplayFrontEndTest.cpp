@@ -16,11 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <utility>
 
 #include "EventLog.h"
+#include "Eventually.h"
 #include "InterfaceTestSupport.h"
 #include "TestFolders.h"
 #include "Tray.h"
@@ -73,7 +73,7 @@ protected:
 		        HostServices{fLog, *fTray, *fWatcher, fPresence, [] {}, false});
 		fFrontEnd = std::make_unique<DisplayFrontEnd>(*fServices, fServer->Name().c_str());
 		ASSERT_EQ(fFrontEnd->Start(), B_OK);
-		fTracker = InterfaceHost::MenuTrackers().Install([this](const MenuDescription& menu) {
+		fTracker.emplace(InterfaceHost::MenuTrackers(), [this](const MenuDescription& menu) {
 			return menu.origin == kDisplayOrigin ? fFrontEnd->AnswerMenu(menu) : MenuChoice();
 		});
 		fReloads = new ReloadCounter;
@@ -84,7 +84,7 @@ protected:
 	{
 		if (fFrontEnd != nullptr)
 			fFrontEnd->Stop();
-		InterfaceHost::MenuTrackers().Remove(std::exchange(fTracker, 0));
+		fTracker.reset();
 		std::vector<InterfaceHost::window_id> closing;
 		for (const InterfaceHost::WindowInfo& window : InterfaceHost::ShownWindows()) {
 			if (fTray != nullptr && window.id != fTray->WindowId() &&
@@ -113,20 +113,11 @@ protected:
 
 	InterfaceHost::window_id KitWindow(const char* title)
 	{
-		for (const InterfaceHost::WindowInfo& window : InterfaceHost::ShownWindows()) {
-			if (window.title == title)
-				return window.id;
-		}
-		return -1;
+		std::vector<InterfaceHost::WindowInfo> shown = interface_test::ShownWindowsTitled(title);
+		return shown.empty() ? -1 : shown.front().id;
 	}
 
-	std::string SettingsText()
-	{
-		std::ifstream file(fSettings.Path() / "Tarnwick");
-		std::stringstream text;
-		text << file.rdbuf();
-		return text.str();
-	}
+	std::string SettingsText() { return fSettings.ReadSettings().value_or(""); }
 
 	PrivateSettingsFolder fSettings{"x11-settings"};
 	EventLog fLog{-1};
@@ -137,7 +128,7 @@ protected:
 	std::unique_ptr<WindowWatcher> fWatcher;
 	std::unique_ptr<HostServices> fServices;
 	std::unique_ptr<DisplayFrontEnd> fFrontEnd;
-	int32 fTracker = 0;
+	std::optional<InterfaceHost::MenuTrackerHook::Scoped> fTracker;
 	ReloadCounter* fReloads = nullptr;
 };
 
@@ -323,7 +314,7 @@ private:
 	Mailbox<std::string>* fChosen;
 };
 
-class MenuTest : public DisplayFrontEndTest {
+class DisplayMenuTest : public DisplayFrontEndTest {
 protected:
 	void SetUp() override
 	{
@@ -357,7 +348,7 @@ protected:
 	InterfaceHost::MenuLayout fLayout;
 };
 
-TEST_F(MenuTest, TheMenuIsDrawnByTheKitWhereTheClickWas)
+TEST_F(DisplayMenuTest, TheMenuIsDrawnByTheKitWhereTheClickWas)
 {
 	Window menu = Open();
 	ASSERT_NE(menu, 0u);
@@ -370,7 +361,7 @@ TEST_F(MenuTest, TheMenuIsDrawnByTheKitWhereTheClickWas)
 	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
 }
 
-TEST_F(MenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
+TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 {
 	struct Case {
 		const char* what;
@@ -443,7 +434,7 @@ TEST_F(MenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 	}
 }
 
-TEST_F(MenuTest, LosingTheDisplayClosesTheMenuAndEndsOnlyThisFrontEnd)
+TEST_F(DisplayMenuTest, LosingTheDisplayClosesTheMenuAndEndsOnlyThisFrontEnd)
 {
 	testing::internal::CaptureStderr();
 	ASSERT_NE(Open(), 0u);

@@ -6,29 +6,15 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstring>
-#include <thread>
+
+#include "Eventually.h"
 
 namespace x11_test {
 
 namespace {
 
-// How often a wait looks again; the waits themselves end at their deadline.
+// How often a wait asks the server again; the waits themselves end at their deadline.
 constexpr auto kPoll = 20ms;
-
-template <typename T>
-bool Until(std::chrono::milliseconds timeout, const std::function<std::optional<T>()>& look, T* out)
-{
-	auto deadline = std::chrono::steady_clock::now() + timeout;
-	for (;;) {
-		if (std::optional<T> found = look()) {
-			*out = *found;
-			return true;
-		}
-		if (std::chrono::steady_clock::now() >= deadline)
-			return false;
-		std::this_thread::sleep_for(kPoll);
-	}
-}
 
 void Walk(Display* display, Window window, const std::function<void(Window)>& visit)
 {
@@ -58,15 +44,6 @@ int IgnoreErrors(Display*, XErrorEvent*)
 }
 
 } // namespace
-
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-	bool met = false;
-	return Until<bool>(
-	        timeout,
-	        [&]() -> std::optional<bool> { return condition() ? std::optional<bool>(true) : std::nullopt; },
-	        &met);
-}
 
 uint32_t Image::At(int x, int y) const
 {
@@ -101,34 +78,30 @@ std::optional<Window> XClient::AwaitWindow(const std::string& title, std::chrono
 std::optional<Window> XClient::AwaitWindow(const std::function<bool(Window)>& match,
                                            std::chrono::milliseconds timeout)
 {
-	Window found = 0;
-	bool ok = Until<Window>(
-	        timeout,
-	        [&]() -> std::optional<Window> {
-		        std::optional<Window> hit;
+	std::optional<Window> found;
+	Eventually(
+	        [&] {
 		        Walk(fDisplay, Root(), [&](Window window) {
-			        if (!hit && match(window) && Viewable(fDisplay, window))
-				        hit = window;
+			        if (!found && match(window) && Viewable(fDisplay, window))
+				        found = window;
 		        });
-		        return hit;
+		        return found.has_value();
 	        },
-	        &found);
-	return ok ? std::optional<Window>(found) : std::nullopt;
+	        timeout, kPoll);
+	return found;
 }
 
 bool XClient::AwaitNoWindow(const std::string& title, std::chrono::milliseconds timeout)
 {
-	bool gone = false;
-	return Until<bool>(
-	        timeout,
-	        [&]() -> std::optional<bool> {
+	return Eventually(
+	        [&] {
 		        bool seen = false;
 		        Walk(fDisplay, Root(), [&](Window window) {
 			        seen = seen || (TitleOf(window) == title && Viewable(fDisplay, window));
 		        });
-		        return seen ? std::nullopt : std::optional<bool>(true);
+		        return !seen;
 	        },
-	        &gone);
+	        timeout, kPoll);
 }
 
 std::vector<Window> XClient::PopUps()
@@ -153,13 +126,12 @@ std::vector<Window> XClient::PopUps()
 std::vector<Window> XClient::AwaitPopUps(size_t count, std::chrono::milliseconds timeout)
 {
 	std::vector<Window> found;
-	Until<std::vector<Window>>(
-	        timeout,
-	        [&]() -> std::optional<std::vector<Window>> {
-		        std::vector<Window> now = PopUps();
-		        return now.size() == count ? std::optional<std::vector<Window>>(now) : std::nullopt;
+	Eventually(
+	        [&] {
+		        found = PopUps();
+		        return found.size() == count;
 	        },
-	        &found);
+	        timeout, kPoll);
 	return found;
 }
 
@@ -252,14 +224,12 @@ Image XClient::Grab(Window window, int x, int y, int width, int height)
 bool XClient::AwaitImage(Window window, const std::function<bool(const Image&)>& condition,
                          std::chrono::milliseconds timeout)
 {
-	bool met = false;
-	return Until<bool>(
-	        timeout,
-	        [&]() -> std::optional<bool> {
+	return Eventually(
+	        [&] {
 		        Image image = Grab(window);
-		        return image.width > 0 && condition(image) ? std::optional<bool>(true) : std::nullopt;
+		        return image.width > 0 && condition(image);
 	        },
-	        &met);
+	        timeout, kPoll);
 }
 
 void XClient::MoveTo(int rootX, int rootY)

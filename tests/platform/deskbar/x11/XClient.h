@@ -33,9 +33,6 @@ struct Geometry {
 	int height = 0;
 };
 
-// Whether `condition` holds within the deadline, looking again every few milliseconds.
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
-
 class XClient {
 public:
 	// Connects to `display`; Ok() is false when it cannot.
@@ -57,6 +54,8 @@ public:
 	bool AwaitNoWindow(const std::string& title, std::chrono::milliseconds timeout = 10s);
 	// Override-redirect windows that are viewable now, in stacking order.
 	std::vector<Window> PopUps();
+	// Waits until `count` of them are; those of the last look, which are `count` unless the
+	// deadline passed first.
 	std::vector<Window> AwaitPopUps(size_t count, std::chrono::milliseconds timeout = 10s);
 
 	// In root coordinates.

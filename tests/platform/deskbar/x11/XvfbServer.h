@@ -1,10 +1,10 @@
-// A private X server for one test: Xvfb on a display it picks itself (-displayfd), stopped by
-// its pid when the object goes (or earlier, to take the display away mid-run).
+// A private X server for one test: Xvfb on a display it picks itself (-displayfd), in a process
+// group of its own, stopped when the object goes (or earlier, to take the display away mid-run).
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "Subprocess.h"
 
 namespace x11_test {
 
@@ -22,7 +22,7 @@ public:
 	void Kill();
 
 private:
-	pid_t fPid = -1;
+	Subprocess fServer;
 	std::string fName;
 };
 
