@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "MenuEntries.h"
+
 #include <chrono>
 #include <future>
 
@@ -10,22 +12,10 @@ using namespace DeskbarHost;
 using InterfaceHost::MenuChoice;
 using InterfaceHost::MenuDescription;
 using InterfaceHost::MenuEntry;
+using menu_test::Item;
+using menu_test::Separator;
 
 namespace {
-
-MenuEntry Item(const char* label)
-{
-	MenuEntry entry;
-	entry.label = label;
-	return entry;
-}
-
-MenuEntry Separator()
-{
-	MenuEntry entry;
-	entry.separator = true;
-	return entry;
-}
 
 // The replicant's menu with two news items, one of which repeats a label of the submenu.
 MenuDescription TrayMenu()

@@ -5,25 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "MenuEntries.h"
+
 using namespace DeskbarHost;
 using InterfaceHost::MenuDescription;
 using InterfaceHost::MenuEntry;
+using menu_test::Item;
+using menu_test::Separator;
 
 namespace {
-
-MenuEntry Item(const char* label)
-{
-	MenuEntry entry;
-	entry.label = label;
-	return entry;
-}
-
-MenuEntry Separator()
-{
-	MenuEntry entry;
-	entry.separator = true;
-	return entry;
-}
 
 // The replicant's menu with its news items, newest first.
 MenuDescription TrayMenu(std::vector<const char*> news)
