@@ -19,7 +19,7 @@ void RunFile(const std::filesystem::path& path)
 	LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
