@@ -186,10 +186,20 @@ Temporary MakeTemporary(const char* target, const char* folder, mode_t mode, cha
 	for (unsigned attempt = 0; attempt < 100; attempt++) {
 		NameTemporary(target, attempt, name, room);
 		temporary.fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-		if (temporary.fd >= 0)
-			flock(temporary.fd, LOCK_EX);
-		if (temporary.fd >= 0 || errno != EEXIST)
+		if (temporary.fd < 0) {
+			if (errno != EEXIST)
+				return temporary;
+			continue;
+		}
+		flock(temporary.fd, LOCK_EX);
+		// Until it was locked, another replacement could take it for a leftover and remove it
+		// (the lock then waited for that one to finish): such a file can no longer be renamed.
+		struct stat info;
+		if (fstat(temporary.fd, &info) != 0 || info.st_nlink != 0)
 			return temporary;
+		close(temporary.fd);
+		temporary.fd = -1;
+		errno = EEXIST;
 	}
 	return temporary;
 }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -155,6 +157,32 @@ TEST(StoreFailureTest, TheTextIsWrittenToAFileWithoutAName)
 	EXPECT_GT(looks, 0);
 	EXPECT_EQ(seen, "");
 	EXPECT_EQ(ReadFile(path), kStored);
+}
+
+// Stores of one file at once, each with a named temporary: a store that makes its temporary
+// while another removes what killed stores left must not lose it to that one.
+TEST(StoreFailureTest, StoresAtOnceKeepTheirNamedTemporaries)
+{
+	TemporaryFolder folder;
+	const std::string path = folder.File("settings");
+	constexpr int kThreads = 4;
+	constexpr int kStores = 300;
+	std::vector<int> failed(kThreads, 0);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < kThreads; t++)
+		threads.emplace_back([&, t] {
+			IniFile document = Document();
+			for (int i = 0; i < kStores; i++) {
+				ScopedTemporary named(Temporary::Named);
+				if (!document.Store(path.c_str(), false))
+					failed[t]++;
+			}
+		});
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(failed, std::vector<int>(kThreads, 0));
+	EXPECT_EQ(ReadFile(path), kStored);
+	EXPECT_EQ(folder.Listing(), "settings");
 }
 
 TEST(StoreFailureTest, WithoutATemporaryTheFileIsRewrittenInPlace)
