@@ -142,7 +142,8 @@ public:
 	bool Load(const char* path, bool throwFileError);
 	// Writes the document to path so that the file is never seen half written: the text goes to
 	// a temporary file beside it, which is synced and renamed over it (a symbolic link at path
-	// is followed; the permission bits of a replaced file are kept). Where no temporary can be
+	// is followed; the permission bits of a replaced file are kept). Temporaries of the same file
+	// that killed stores left beside it are removed (ReplaceFile.h). Where no temporary can be
 	// made, the file is rewritten in place. False (or EFileError) when the text could not be
 	// written whole; the old file is then left as it was, except after an in-place write.
 	bool Store(const char* path, bool throwFileError);
