@@ -164,6 +164,10 @@ void PopUpTracker::PointerMoved(int rootX, int rootY)
 	auto [level, entry] = Hit(rootX, rootY);
 	if (level < 0)
 		return;
+	// The way from an entry into its submenu crosses the level's frame: over no entry, an open
+	// submenu stays open.
+	if (entry < 0 && size_t(level) + 1 < fLevels.size())
+		return;
 	Highlight(size_t(level), entry);
 	if (entry >= 0 && fLevels[size_t(level)].highlighted == entry) {
 		// Once on an entry, the next release chooses.

@@ -415,6 +415,20 @@ TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 	         "none"},
 	        {"Escape chooses nothing", [&](Window) { fClient->Key("Escape"); }, "none"},
 	        {"a click outside chooses nothing", [&](Window) { fClient->Click(400, 400); }, "none"},
+	        {"the way into a submenu crosses the menu's frame, and the submenu stays open",
+	         [&](Window menu) {
+		         auto [x, y] = EntryCenter(menu, fLayout, 0);
+		         fClient->MoveTo(x, y);
+		         std::vector<Window> levels = fClient->AwaitPopUps(2);
+		         ASSERT_EQ(levels.size(), 2u);
+		         Window submenu = levels[0] == menu ? levels[1] : levels[0];
+		         // One pixel at a time, as a slow hand moves, onto the submenu's first entry.
+		         int inside = fClient->GeometryOf(submenu).x + 10;
+		         for (int at = x + 1; at <= inside; at++)
+			         fClient->MoveTo(at, y);
+		         fClient->Click(inside, y);
+	         },
+	         "Configure"},
 	        {"pressing, dragging and releasing on an entry chooses it",
 	         [&](Window menu) {
 		         fClient->Press(1);
