@@ -257,11 +257,13 @@ TEST_F(DisplayFrontEndTest, TheHostsDeskbarWindowStandsInOnlyWhileNoPanelShowsTh
 	EXPECT_TRUE(fClient->AwaitWindow("Deskbar"));
 }
 
-// A view that opens a small menu on every mouse-down and reports what Go returned.
+// A view that opens a small menu on every mouse-down and reports the buttons it was opened
+// with and what Go returned.
 class MenuView : public BView {
 public:
-	explicit MenuView(Mailbox<std::string>* chosen)
-	    : BView(BRect(0, 0, 99, 49), "menu view", B_FOLLOW_ALL, B_WILL_DRAW), fChosen(chosen)
+	MenuView(Mailbox<std::string>* chosen, Mailbox<uint32>* pressed)
+	    : BView(BRect(0, 0, 99, 49), "menu view", B_FOLLOW_ALL, B_WILL_DRAW), fChosen(chosen),
+	      fPressed(pressed)
 	{
 	}
 
@@ -285,6 +287,10 @@ public:
 
 	void MouseDown(BPoint where) override
 	{
+		BPoint location;
+		uint32 buttons = 0;
+		GetMouse(&location, &buttons, false);
+		fPressed->Put(buttons);
 		BPopUpMenu* menu = Build();
 		BMenuItem* item = menu->Go(ConvertToScreen(where), false, true, ConvertToScreen(Bounds()));
 		fChosen->Put(item != nullptr ? item->Label() : "none");
@@ -312,6 +318,7 @@ private:
 	}
 
 	Mailbox<std::string>* fChosen;
+	Mailbox<uint32>* fPressed;
 };
 
 class DisplayMenuTest : public DisplayFrontEndTest {
@@ -321,16 +328,17 @@ protected:
 		DisplayFrontEndTest::SetUp();
 		BWindow* window = new BWindow(BRect(50, 50, 149, 99), "menus", B_TITLED_WINDOW_LOOK,
 		                              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE);
-		window->AddChild(new MenuView(&fChosen));
+		window->AddChild(new MenuView(&fChosen, &fPressed));
 		window->Show();
 		ASSERT_TRUE(fClient->AwaitWindow("menus"));
 		fLayout = InterfaceHost::LayOutMenu(MenuView::Entries(), 10);
 	}
 
-	// Right-clicks the view and waits for the menu; its window.
-	Window Open()
+	// Clicks the view (with the right button unless told another) and waits for the menu; its
+	// window.
+	Window Open(unsigned button = 3)
 	{
-		fClient->Click(80, 70, 3);
+		fClient->Click(80, 70, button);
 		std::vector<Window> popUps = fClient->AwaitPopUps(1);
 		EXPECT_EQ(popUps.size(), 1u) << "no menu opened";
 		return popUps.empty() ? 0 : popUps[0];
@@ -345,6 +353,7 @@ protected:
 	}
 
 	Mailbox<std::string> fChosen;
+	Mailbox<uint32> fPressed;
 	InterfaceHost::MenuLayout fLayout;
 };
 
@@ -446,6 +455,27 @@ TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 		EXPECT_EQ(fChosen.Take().value_or("(no answer)"), c.want);
 		EXPECT_TRUE(fClient->AwaitPopUps(0).empty());
 	}
+}
+
+TEST_F(DisplayMenuTest, ButtonsTheMenuTookAreNotHeldForTheNextClick)
+{
+	// The right button goes down on the view, opens the menu, and is let go of on an entry.
+	fClient->MoveTo(80, 70);
+	fClient->Press(3);
+	std::vector<Window> popUps = fClient->AwaitPopUps(1);
+	ASSERT_EQ(popUps.size(), 1u);
+	auto [x, y] = EntryCenter(popUps[0], fLayout, 2);
+	fClient->MoveTo(x, y);
+	fClient->Release(3);
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "Saltbox 2.1");
+	EXPECT_EQ(fPressed.Take().value_or(0), B_SECONDARY_MOUSE_BUTTON);
+	ASSERT_TRUE(fClient->AwaitPopUps(0).empty());
+
+	// The next click is of the left button alone.
+	ASSERT_NE(Open(1), 0u);
+	EXPECT_EQ(fPressed.Take().value_or(0), B_PRIMARY_MOUSE_BUTTON);
+	fClient->Key("Escape");
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
 }
 
 TEST_F(DisplayMenuTest, LosingTheDisplayClosesTheMenuAndEndsOnlyThisFrontEnd)
