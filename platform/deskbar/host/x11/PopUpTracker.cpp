@@ -183,6 +183,10 @@ void PopUpTracker::Released(int rootX, int rootY)
 	bool opening = !fOpeningReleased;
 	fOpeningReleased = true;
 	if (level >= 0 && entry >= 0) {
+		// The menu opened under the pointer while the button was held: the pointer was never
+		// moved onto this entry, so its release chooses nothing.
+		if (opening)
+			return;
 		const MenuEntry& chosen = (*fLevels[size_t(level)].entries)[size_t(entry)];
 		if (InterfaceHost::IsMenuEntryChoosable(chosen) && !chosen.hasSubmenu)
 			Choose(size_t(level), entry);

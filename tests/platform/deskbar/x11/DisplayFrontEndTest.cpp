@@ -478,6 +478,34 @@ TEST_F(DisplayMenuTest, ButtonsTheMenuTookAreNotHeldForTheNextClick)
 	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
 }
 
+TEST_F(DisplayMenuTest, AMenuOpenedUnderTheHeldButtonIsNotChosenByItsRelease)
+{
+	// A view in the screen's bottom right corner, as a tray's icon is: its menu moves up and
+	// left to stay on the screen, and comes to lie under the pointer.
+	BWindow* corner = new BWindow(BRect(540, 430, 639, 479), "corner", B_NO_BORDER_WINDOW_LOOK,
+	                              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE);
+	corner->AddChild(new MenuView(&fChosen, &fPressed));
+	corner->Show();
+	ASSERT_TRUE(fClient->AwaitWindow("corner"));
+	BRect entry = fLayout.entries[3];
+	int x = 640 - 10;
+	int y = 480 - fLayout.height + int(entry.top + entry.bottom) / 2;
+	ASSERT_GE(x, 640 - fLayout.width + int(entry.left));
+	ASSERT_GE(y, 430);
+
+	fClient->MoveTo(x, y);
+	fClient->Press(3);
+	std::vector<Window> popUps = fClient->AwaitPopUps(1);
+	ASSERT_EQ(popUps.size(), 1u);
+	Geometry at = fClient->GeometryOf(popUps[0]);
+	ASSERT_EQ(at.x, 640 - fLayout.width);
+	ASSERT_EQ(at.y, 480 - fLayout.height);
+	// Letting go where it opened leaves it open; Escape then closes it.
+	fClient->Release(3);
+	fClient->Key("Escape");
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
+}
+
 TEST_F(DisplayMenuTest, LosingTheDisplayClosesTheMenuAndEndsOnlyThisFrontEnd)
 {
 	testing::internal::CaptureStderr();
