@@ -218,7 +218,10 @@ void DisplayFrontEnd::Run(std::promise<std::string>* opened)
 			if (!fTasks.empty() || !fChanged.empty())
 				continue;
 		}
-		XFlush(fX->display());
+		// Flushing may read what the server sent meanwhile, which the socket then no longer
+		// shows: XPending flushes and counts it.
+		if (XPending(fX->display()) > 0)
+			continue;
 		pollfd entries[2] = {{connection, POLLIN, 0}, {fWake[0], POLLIN, 0}};
 		if (poll(entries, 2, -1) < 0)
 			continue;
