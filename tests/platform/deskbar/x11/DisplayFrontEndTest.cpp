@@ -407,6 +407,12 @@ TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 		         fClient->Key("Return");
 	         },
 	         "Configure"},
+	        {"Left closes the submenu and the keys move in the menu again",
+	         [&](Window) {
+		         for (const char* key : {"Down", "Right", "Left", "Down", "Return"})
+			         fClient->Key(key);
+	         },
+	         "Saltbox 2.1"},
 	        {"Down skips the separator and the disabled entry",
 	         [&](Window) {
 		         // Options, Saltbox, Fernsong, round past the disabled Gullwing to Options, back up.
