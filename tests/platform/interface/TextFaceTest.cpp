@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -89,6 +90,39 @@ TEST_F(TextFaceTest, DrawnTextIsAntiAliasedInsideItsLineBox)
 	EXPECT_GT(ink, 40);
 	EXPECT_GT(partial, 10) << "no grey edges: not anti-aliased";
 	EXPECT_EQ(stray, 0);
+}
+
+TEST_F(TextFaceTest, DrawingTouchesOnlyPixelsInsideTheClipAndTheBuffer)
+{
+	// Text that runs off each side of the buffer, and a clip that reaches past its edges.
+	struct Case {
+		const char* what;
+		BPoint baseline;
+		BRect clip;
+	} cases[] = {
+	        {"off the left and the top", BPoint(-12, 4), BRect(-5, -5, 29, 11)},
+	        {"off the right and the bottom", BPoint(20, 18), BRect(0, 0, 40, 40)},
+	        {"inside, clipped to a band", BPoint(1, 11), BRect(5, 6, 20, 8)},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		BPrivate::FrameBuffer buffer;
+		buffer.Resize(30, 12);
+		std::fill(buffer.bits.begin(), buffer.bits.end(), uint8(0));
+		BPrivate::DrawText(buffer, "Wgjq", c.baseline, 12, c.clip, make_color(255, 255, 255));
+		BRect inside = c.clip & buffer.Bounds();
+		int ink = 0, stray = 0;
+		for (int32 y = 0; y < buffer.height; y++) {
+			for (int32 x = 0; x < buffer.width; x++) {
+				if (buffer.PixelAt(x, y).alpha == 0)
+					continue;
+				ink++;
+				stray += !inside.Contains(BPoint(float(x), float(y)));
+			}
+		}
+		EXPECT_GT(ink, 0);
+		EXPECT_EQ(stray, 0);
+	}
 }
 
 TEST_F(TextFaceTest, WithoutAFontFileTheBuiltInGlyphsStandInAndSaySo)

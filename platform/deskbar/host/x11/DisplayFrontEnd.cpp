@@ -218,7 +218,10 @@ void DisplayFrontEnd::Run(std::promise<std::string>* opened)
 			if (!fTasks.empty() || !fChanged.empty())
 				continue;
 		}
-		XFlush(fX->display());
+		// Flushing may read what the server sent meanwhile, which the socket then no longer
+		// shows: XPending flushes and counts it.
+		if (XPending(fX->display()) > 0)
+			continue;
 		pollfd entries[2] = {{connection, POLLIN, 0}, {fWake[0], POLLIN, 0}};
 		if (poll(entries, 2, -1) < 0)
 			continue;
@@ -343,6 +346,10 @@ void DisplayFrontEnd::Dispatch(XEvent& event)
 				forMenu = forMenu || window == event.xexpose.window;
 		}
 		if (forMenu) {
+			// The menu takes the release of a press that a kit window took, which still hears
+			// that the buttons went up.
+			if (event.type == ButtonRelease)
+				ButtonUp(event);
 			if (!fMenu->Handle(event))
 				fMenu.reset();
 			return;
@@ -388,23 +395,35 @@ void DisplayFrontEnd::Dispatch(XEvent& event)
 void DisplayFrontEnd::Pointer(const XEvent& event)
 {
 	const XButtonEvent& button = event.xbutton;
+	if (event.type == ButtonRelease) {
+		ButtonUp(event);
+		return;
+	}
 	WindowMirror* mirror = MirrorOf(button.window);
 	uint32 bit = KitButton(button.button);
 	if (mirror == nullptr || bit == 0)
 		return;
 	BPoint where = mirror->ToSource(button.x, button.y);
-	if (event.type == ButtonRelease) {
-		fButtons &= ~bit;
-		if (fButtons == 0)
-			InterfaceHost::PostMouseUp(mirror->Source(), where);
-		return;
-	}
-	fButtons |= bit;
 	InterfaceHost::WindowInfo info;
 	if (InterfaceHost::GetWindow(mirror->Source(), &info) != B_OK)
 		return;
+	fButtons |= bit;
+	fPressed = mirror->Source();
 	fMenuOffset = BPoint(float(button.x_root), float(button.y_root)) - (info.frame.LeftTop() + where);
 	InterfaceHost::PostMouseDown(mirror->Source(), where, fButtons, false, kDisplayOrigin);
+}
+
+void DisplayFrontEnd::ButtonUp(const XEvent& release)
+{
+	const XButtonEvent& button = release.xbutton;
+	uint32 bit = KitButton(button.button);
+	if ((fButtons & bit) == 0)
+		return;
+	fButtons &= ~bit;
+	// Where the release was, in the kit's screen coordinates as the press found them.
+	if (fButtons == 0)
+		InterfaceHost::PostMouseUp(fPressed, BPoint(float(button.x_root), float(button.y_root)) - fMenuOffset,
+		                           true);
 }
 
 void DisplayFrontEnd::OpenMenu(const MenuDescription& menu, std::shared_ptr<std::promise<MenuChoice>> answer)

@@ -67,6 +67,8 @@ private:
 	// An X window id's mirror, a window's or the dock's; null for none.
 	WindowMirror* MirrorOf(unsigned long window);
 	void Pointer(const _XEvent& event);
+	// Every release of a button that a kit window took, whichever X window it came to.
+	void ButtonUp(const _XEvent& release);
 	void OpenMenu(const InterfaceHost::MenuDescription& menu,
 	              std::shared_ptr<std::promise<InterfaceHost::MenuChoice>> answer);
 	void Shutdown();
@@ -100,8 +102,10 @@ private:
 	std::map<InterfaceHost::window_id, std::unique_ptr<WindowMirror>> fWindows;
 	std::unique_ptr<TrayDock> fDock;
 	std::unique_ptr<PopUpTracker> fMenu;
-	// The buttons held down on the display, in the kit's bits.
+	// The buttons held down on the display, in the kit's bits, and the kit window that took
+	// the press.
 	uint32 fButtons = 0;
+	InterfaceHost::window_id fPressed = -1;
 	// From the kit's screen coordinates to the root window's, as the last press posted found
 	// them: a menu opened by that press opens where the person clicked.
 	BPoint fMenuOffset;

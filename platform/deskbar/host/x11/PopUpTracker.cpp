@@ -164,6 +164,10 @@ void PopUpTracker::PointerMoved(int rootX, int rootY)
 	auto [level, entry] = Hit(rootX, rootY);
 	if (level < 0)
 		return;
+	// The way from an entry into its submenu crosses the level's frame: over no entry, an open
+	// submenu stays open.
+	if (entry < 0 && size_t(level) + 1 < fLevels.size())
+		return;
 	Highlight(size_t(level), entry);
 	if (entry >= 0 && fLevels[size_t(level)].highlighted == entry) {
 		// Once on an entry, the next release chooses.
@@ -179,6 +183,10 @@ void PopUpTracker::Released(int rootX, int rootY)
 	bool opening = !fOpeningReleased;
 	fOpeningReleased = true;
 	if (level >= 0 && entry >= 0) {
+		// The menu opened under the pointer while the button was held: the pointer was never
+		// moved onto this entry, so its release chooses nothing.
+		if (opening)
+			return;
 		const MenuEntry& chosen = (*fLevels[size_t(level)].entries)[size_t(entry)];
 		if (InterfaceHost::IsMenuEntryChoosable(chosen) && !chosen.hasSubmenu)
 			Choose(size_t(level), entry);

@@ -257,11 +257,13 @@ TEST_F(DisplayFrontEndTest, TheHostsDeskbarWindowStandsInOnlyWhileNoPanelShowsTh
 	EXPECT_TRUE(fClient->AwaitWindow("Deskbar"));
 }
 
-// A view that opens a small menu on every mouse-down and reports what Go returned.
+// A view that opens a small menu on every mouse-down and reports the buttons it was opened
+// with and what Go returned.
 class MenuView : public BView {
 public:
-	explicit MenuView(Mailbox<std::string>* chosen)
-	    : BView(BRect(0, 0, 99, 49), "menu view", B_FOLLOW_ALL, B_WILL_DRAW), fChosen(chosen)
+	MenuView(Mailbox<std::string>* chosen, Mailbox<uint32>* pressed)
+	    : BView(BRect(0, 0, 99, 49), "menu view", B_FOLLOW_ALL, B_WILL_DRAW), fChosen(chosen),
+	      fPressed(pressed)
 	{
 	}
 
@@ -285,6 +287,10 @@ public:
 
 	void MouseDown(BPoint where) override
 	{
+		BPoint location;
+		uint32 buttons = 0;
+		GetMouse(&location, &buttons, false);
+		fPressed->Put(buttons);
 		BPopUpMenu* menu = Build();
 		BMenuItem* item = menu->Go(ConvertToScreen(where), false, true, ConvertToScreen(Bounds()));
 		fChosen->Put(item != nullptr ? item->Label() : "none");
@@ -312,6 +318,7 @@ private:
 	}
 
 	Mailbox<std::string>* fChosen;
+	Mailbox<uint32>* fPressed;
 };
 
 class DisplayMenuTest : public DisplayFrontEndTest {
@@ -321,16 +328,17 @@ protected:
 		DisplayFrontEndTest::SetUp();
 		BWindow* window = new BWindow(BRect(50, 50, 149, 99), "menus", B_TITLED_WINDOW_LOOK,
 		                              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE);
-		window->AddChild(new MenuView(&fChosen));
+		window->AddChild(new MenuView(&fChosen, &fPressed));
 		window->Show();
 		ASSERT_TRUE(fClient->AwaitWindow("menus"));
 		fLayout = InterfaceHost::LayOutMenu(MenuView::Entries(), 10);
 	}
 
-	// Right-clicks the view and waits for the menu; its window.
-	Window Open()
+	// Clicks the view (with the right button unless told another) and waits for the menu; its
+	// window.
+	Window Open(unsigned button = 3)
 	{
-		fClient->Click(80, 70, 3);
+		fClient->Click(80, 70, button);
 		std::vector<Window> popUps = fClient->AwaitPopUps(1);
 		EXPECT_EQ(popUps.size(), 1u) << "no menu opened";
 		return popUps.empty() ? 0 : popUps[0];
@@ -345,6 +353,7 @@ protected:
 	}
 
 	Mailbox<std::string> fChosen;
+	Mailbox<uint32> fPressed;
 	InterfaceHost::MenuLayout fLayout;
 };
 
@@ -398,6 +407,12 @@ TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 		         fClient->Key("Return");
 	         },
 	         "Configure"},
+	        {"Left closes the submenu and the keys move in the menu again",
+	         [&](Window) {
+		         for (const char* key : {"Down", "Right", "Left", "Down", "Return"})
+			         fClient->Key(key);
+	         },
+	         "Saltbox 2.1"},
 	        {"Down skips the separator and the disabled entry",
 	         [&](Window) {
 		         // Options, Saltbox, Fernsong, round past the disabled Gullwing to Options, back up.
@@ -415,6 +430,20 @@ TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 	         "none"},
 	        {"Escape chooses nothing", [&](Window) { fClient->Key("Escape"); }, "none"},
 	        {"a click outside chooses nothing", [&](Window) { fClient->Click(400, 400); }, "none"},
+	        {"the way into a submenu crosses the menu's frame, and the submenu stays open",
+	         [&](Window menu) {
+		         auto [x, y] = EntryCenter(menu, fLayout, 0);
+		         fClient->MoveTo(x, y);
+		         std::vector<Window> levels = fClient->AwaitPopUps(2);
+		         ASSERT_EQ(levels.size(), 2u);
+		         Window submenu = levels[0] == menu ? levels[1] : levels[0];
+		         // One pixel at a time, as a slow hand moves, onto the submenu's first entry.
+		         int inside = fClient->GeometryOf(submenu).x + 10;
+		         for (int at = x + 1; at <= inside; at++)
+			         fClient->MoveTo(at, y);
+		         fClient->Click(inside, y);
+	         },
+	         "Configure"},
 	        {"pressing, dragging and releasing on an entry chooses it",
 	         [&](Window menu) {
 		         fClient->Press(1);
@@ -432,6 +461,55 @@ TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 		EXPECT_EQ(fChosen.Take().value_or("(no answer)"), c.want);
 		EXPECT_TRUE(fClient->AwaitPopUps(0).empty());
 	}
+}
+
+TEST_F(DisplayMenuTest, ButtonsTheMenuTookAreNotHeldForTheNextClick)
+{
+	// The right button goes down on the view, opens the menu, and is let go of on an entry.
+	fClient->MoveTo(80, 70);
+	fClient->Press(3);
+	std::vector<Window> popUps = fClient->AwaitPopUps(1);
+	ASSERT_EQ(popUps.size(), 1u);
+	auto [x, y] = EntryCenter(popUps[0], fLayout, 2);
+	fClient->MoveTo(x, y);
+	fClient->Release(3);
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "Saltbox 2.1");
+	EXPECT_EQ(fPressed.Take().value_or(0), B_SECONDARY_MOUSE_BUTTON);
+	ASSERT_TRUE(fClient->AwaitPopUps(0).empty());
+
+	// The next click is of the left button alone.
+	ASSERT_NE(Open(1), 0u);
+	EXPECT_EQ(fPressed.Take().value_or(0), B_PRIMARY_MOUSE_BUTTON);
+	fClient->Key("Escape");
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
+}
+
+TEST_F(DisplayMenuTest, AMenuOpenedUnderTheHeldButtonIsNotChosenByItsRelease)
+{
+	// A view in the screen's bottom right corner, as a tray's icon is: its menu moves up and
+	// left to stay on the screen, and comes to lie under the pointer.
+	BWindow* corner = new BWindow(BRect(540, 430, 639, 479), "corner", B_NO_BORDER_WINDOW_LOOK,
+	                              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE);
+	corner->AddChild(new MenuView(&fChosen, &fPressed));
+	corner->Show();
+	ASSERT_TRUE(fClient->AwaitWindow("corner"));
+	BRect entry = fLayout.entries[3];
+	int x = 640 - 10;
+	int y = 480 - fLayout.height + int(entry.top + entry.bottom) / 2;
+	ASSERT_GE(x, 640 - fLayout.width + int(entry.left));
+	ASSERT_GE(y, 430);
+
+	fClient->MoveTo(x, y);
+	fClient->Press(3);
+	std::vector<Window> popUps = fClient->AwaitPopUps(1);
+	ASSERT_EQ(popUps.size(), 1u);
+	Geometry at = fClient->GeometryOf(popUps[0]);
+	ASSERT_EQ(at.x, 640 - fLayout.width);
+	ASSERT_EQ(at.y, 480 - fLayout.height);
+	// Letting go where it opened leaves it open; Escape then closes it.
+	fClient->Release(3);
+	fClient->Key("Escape");
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
 }
 
 TEST_F(DisplayMenuTest, LosingTheDisplayClosesTheMenuAndEndsOnlyThisFrontEnd)
