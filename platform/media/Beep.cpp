@@ -141,18 +141,19 @@ void RefreshList(BeepRegistry& registry)
 }
 
 // Without a settings folder the event stays known to this process alone: the platform makes no
-// folder for it.
-void AppendToList(const std::string& path, const std::string& name)
+// folder for it. False when nothing of the line was written; a line cut short is not written
+// again, which would join its start to the next line.
+bool AppendToList(const std::string& path, const std::string& name)
 {
 	int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if (fd < 0)
-		return;
+		return false;
 	std::string line = name + "\n";
 	// One write of a short line with O_APPEND, so that two programs registering at once
 	// do not interleave their lines.
 	ssize_t written = write(fd, line.data(), line.size());
-	(void)written;
 	close(fd);
+	return written > 0;
 }
 
 } // namespace
@@ -173,8 +174,13 @@ status_t add_system_beep_event(const char* name, uint32 /*flags*/)
 		    registry.appended.insert(name).second)
 			path = registry.listPath;
 	}
-	if (!path.empty())
-		AppendToList(path, name);
+	// A line that could not be written (no settings folder yet) is tried again at the next
+	// registration.
+	if (!path.empty() && !AppendToList(path, name)) {
+		std::lock_guard<std::mutex> guard(registry.lock);
+		if (registry.listPath == path)
+			registry.appended.erase(name);
+	}
 	return B_OK;
 }
 

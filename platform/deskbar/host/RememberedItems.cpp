@@ -73,48 +73,51 @@ void RememberedItems::Restore(Tray& tray)
 		return;
 	std::string text;
 	status_t status = read_private_file(fPath.c_str(), &text, kListLimit);
-	if (status == B_ENTRY_NOT_FOUND)
-		return;
-	if (status != B_OK) {
+	if (status == B_OK) {
+		std::vector<std::string> problems;
+		std::vector<std::string> files = ParseItemList(text, &problems);
+		for (const std::string& problem : problems)
+			std::fprintf(stderr, "deskbar: dropped from the remembered items in %s, %s\n", fPath.c_str(),
+			             problem.c_str());
+		for (const std::string& file : files) {
+			struct stat info;
+			if (stat(file.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+				std::fprintf(stderr, "deskbar: dropped the remembered item %s: its file has gone\n",
+				             Quote(file).c_str());
+				continue;
+			}
+			int32 id = -1;
+			status_t added = tray.AddItem(file, &id);
+			if (added != B_OK)
+				std::fprintf(stderr, "deskbar: dropped the remembered item %s: %s\n", Quote(file).c_str(),
+				             StatusName(added).c_str());
+		}
+	} else if (status != B_ENTRY_NOT_FOUND) {
 		std::fprintf(stderr, "deskbar: cannot read the remembered items in %s: %s\n", fPath.c_str(),
 		             StatusName(status).c_str());
-		return;
 	}
 
-	fRestoring = true;
-	std::vector<std::string> problems;
-	std::vector<std::string> files = ParseItemList(text, &problems);
-	for (const std::string& problem : problems)
-		std::fprintf(stderr, "deskbar: dropped from the remembered items in %s, %s\n", fPath.c_str(),
-		             problem.c_str());
-	for (const std::string& file : files) {
-		struct stat info;
-		if (stat(file.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-			std::fprintf(stderr, "deskbar: dropped the remembered item %s: its file has gone\n",
-			             Quote(file).c_str());
-			continue;
-		}
-		int32 id = -1;
-		status = tray.AddItem(file, &id);
-		if (status != B_OK)
-			std::fprintf(stderr, "deskbar: dropped the remembered item %s: %s\n", Quote(file).c_str(),
-			             StatusName(status).c_str());
-	}
-	fRestoring = false;
-	Write(tray);
+	std::lock_guard<std::mutex> guard(fLock);
+	fRestored = true;
+	// Without a list that could be read, there is only something to write when the tray changed.
+	if (status == B_OK || fChangedBeforeRestore)
+		Write(tray);
 }
 
 void RememberedItems::Remember(const Tray& tray)
 {
-	if (!fRestoring)
-		Write(tray);
+	if (fPath.empty())
+		return;
+	std::lock_guard<std::mutex> guard(fLock);
+	if (!fRestored) {
+		fChangedBeforeRestore = true;
+		return;
+	}
+	Write(tray);
 }
 
 void RememberedItems::Write(const Tray& tray)
 {
-	if (fPath.empty())
-		return;
-	std::lock_guard<std::mutex> guard(fLock);
 	std::vector<std::string> files;
 	for (const TrayItem& item : tray.Items())
 		files.push_back(item.path);

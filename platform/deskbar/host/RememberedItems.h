@@ -7,7 +7,6 @@
 
 #include <SupportDefs.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,22 +33,25 @@ public:
 
 	// Adds the listed items to the tray, in the list's order, then writes the list anew from what
 	// the tray shows. An entry whose file has gone is dropped with a line on standard error; so is
-	// one that the tray refuses (its "refused" line says why). Changes that Remember reports while
-	// this runs are left to its final write. Call once, on one thread.
+	// one that the tray refuses (its "refused" line says why). Changes that Remember reports before
+	// this ends are left to its final write. Call once, on one thread.
 	void Restore(Tray& tray);
 
-	// Writes the tray's items as the list. Any thread: calls are taken one at a time, each writing
-	// what the tray shows then, so the last change is the one that stays. A failure is said once on
-	// standard error; the tray goes on.
+	// Writes the tray's items as the list, once Restore has ended: before that the list still holds
+	// what the last host left, which a request served before the restore must not overwrite. Any
+	// thread: calls are taken one at a time, each writing what the tray shows then, so the last
+	// change is the one that stays. A failure is said once on standard error; the tray goes on.
 	void Remember(const Tray& tray);
 
 private:
+	// Called with fLock held.
 	void Write(const Tray& tray);
 
 	const std::string fPath;
-	std::atomic<bool> fRestoring{false};
 	std::mutex fLock;
-	// Guarded by fLock.
+	// Guarded by fLock: whether Restore has ended, and whether Remember was called before that.
+	bool fRestored = false;
+	bool fChangedBeforeRestore = false;
 	bool fFailureSaid = false;
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,20 @@ TEST_F(BeepRegistryTest, WhatOthersAppendIsSeenAndNotListedAgain)
 	EXPECT_EQ(std::count(own.begin(), own.end(), "Registry mine"), 1);
 	EXPECT_TRUE(Has(own, "Registry theirs"));
 	EXPECT_FALSE(Has(own, "Registry half written"));
+}
+
+// A name registered while the settings folder is missing is listed once the folder is there and
+// the name is registered again.
+TEST_F(BeepRegistryTest, ANameThatCouldNotBeListedIsListedAtTheNextRegistration)
+{
+	const std::filesystem::path later = fFolder.Path() / "later";
+	EnvironmentValue settings("XDG_CONFIG_HOME", later.string());
+	ASSERT_EQ(add_system_beep_event("Registry before the folder"), B_OK);
+	EXPECT_FALSE(std::filesystem::exists(later));
+
+	ASSERT_TRUE(std::filesystem::create_directory(later));
+	ASSERT_EQ(add_system_beep_event("Registry before the folder"), B_OK);
+	EXPECT_EQ(ReadFile(later / "system_beep_events"), "Registry before the folder\n");
 }
 
 } // namespace
