@@ -93,8 +93,19 @@ display_answers() {
 	*) return 1 ;;
 	esac
 }
+# The session bus the host would use (the same two places) answers; dbus-send comes with the
+# dbus package that the set-up installs.
+bus_answers() {
+	address=${DBUS_SESSION_BUS_ADDRESS:-}
+	if [ -z "$address" ] && [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -S "$XDG_RUNTIME_DIR/bus" ]; then
+		address=unix:path=$XDG_RUNTIME_DIR/bus
+	fi
+	[ -n "$address" ] && command -v dbus-send >/dev/null 2>&1 &&
+		DBUS_SESSION_BUS_ADDRESS=$address dbus-send --session --reply-timeout=2000 --print-reply \
+			--dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetId >/dev/null 2>&1
+}
 front_end=text
-if display_answers || { command -v busctl >/dev/null 2>&1 && busctl --user status >/dev/null 2>&1; }; then
+if display_answers || bus_answers; then
 	front_end=both
 fi
 if [ "${DEMO_BROWSER:-0}" = 1 ]; then
