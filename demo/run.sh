@@ -8,8 +8,8 @@
 #
 # DEMO_PORT picks the feed's port (default: any free one); DEMO_EVERY the seconds between new
 # items (5); DEMO_POLL the poll interval in seconds (5); DEMO_BROWSER=1 opens chosen items in
-# your browser instead of printing a "launch" line. With a session bus that answers or an X
-# display, the tray is also on the desktop (the host's --front-end=both); without, only the lines.
+# your browser instead of printing a "launch" line. With a session bus or an X display that
+# answers, the tray is also on the desktop (the host's --front-end=both); without, only the lines.
 set -eu
 
 build=${1:-build}
@@ -80,8 +80,32 @@ BANNER
 ) &
 starter_pid=$!
 
+# The host's --front-end=both stops at its start when neither a display nor the bus answers, so a
+# $DISPLAY left over from a session that has gone must not count. As for the host, a display of
+# this machine counts while its socket is there, and one over the network counts untried.
+display_answers() {
+	case ${DISPLAY:-} in
+	:* | unix:*)
+		number=${DISPLAY#*:}
+		[ -S "/tmp/.X11-unix/X${number%%.*}" ]
+		;;
+	?*:*) return 0 ;;
+	*) return 1 ;;
+	esac
+}
+# The session bus the host would use (the same two places) answers; dbus-send comes with the
+# dbus package that the set-up installs.
+bus_answers() {
+	address=${DBUS_SESSION_BUS_ADDRESS:-}
+	if [ -z "$address" ] && [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -S "$XDG_RUNTIME_DIR/bus" ]; then
+		address=unix:path=$XDG_RUNTIME_DIR/bus
+	fi
+	[ -n "$address" ] && command -v dbus-send >/dev/null 2>&1 &&
+		DBUS_SESSION_BUS_ADDRESS=$address dbus-send --session --reply-timeout=2000 --print-reply \
+			--dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetId >/dev/null 2>&1
+}
 front_end=text
-if [ -n "${DISPLAY:-}" ] || { command -v busctl >/dev/null 2>&1 && busctl --user status >/dev/null 2>&1; }; then
+if display_answers || bus_answers; then
 	front_end=both
 fi
 if [ "${DEMO_BROWSER:-0}" = 1 ]; then
