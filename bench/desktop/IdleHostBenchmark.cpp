@@ -116,12 +116,17 @@ void IdleHostWithItemOnTheBus(benchmark::State& state)
 	FILE* daemon = popen("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1", "r");
 	char address[512] = "";
 	char busPid[64] = "";
-	if (daemon == nullptr || std::fgets(address, sizeof(address), daemon) == nullptr ||
-	    std::fgets(busPid, sizeof(busPid), daemon) == nullptr) {
+	bool started = daemon != nullptr && std::fgets(address, sizeof(address), daemon) != nullptr &&
+	               std::fgets(busPid, sizeof(busPid), daemon) != nullptr;
+	if (daemon != nullptr)
+		pclose(daemon);
+	// Signalled by its pid at the end: no pid, no daemon (kill(0) would stop the benchmark's own group).
+	pid_t bus = started ? pid_t(std::atoi(busPid)) : 0;
+	if (bus <= 0) {
 		state.SkipWithError("no dbus-daemon");
+		std::filesystem::remove_all(folder);
 		return;
 	}
-	pclose(daemon);
 	address[strcspn(address, "\n")] = '\0';
 	setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
 
@@ -153,7 +158,7 @@ void IdleHostWithItemOnTheBus(benchmark::State& state)
 		kill(host, SIGTERM);
 		waitpid(host, &status, 0);
 	}
-	kill(pid_t(std::atoi(busPid)), SIGTERM);
+	kill(bus, SIGTERM);
 	std::filesystem::remove_all(folder);
 }
 

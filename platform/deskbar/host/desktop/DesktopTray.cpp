@@ -375,10 +375,12 @@ void DesktopTray::PictureOnBus(int32 id, const IconPicture& picture)
 
 void DesktopTray::SetAttention(Entry& entry, bool attention)
 {
+	// Any news of the blink ends the wait for the next pulse: left running past an inversion, it
+	// would span two pulses, and one pulse a little late would end the attention mid-blink.
+	if (entry.settle != 0)
+		fLoop.Cancel(entry.settle);
+	entry.settle = 0;
 	if (!attention) {
-		if (entry.settle != 0)
-			fLoop.Cancel(entry.settle);
-		entry.settle = 0;
 		entry.news = 0;
 		entry.item->SetToolTipText("");
 	} else if (entry.news > 0) {

@@ -192,8 +192,9 @@ int Notifier::OnNotified(sd_bus_message* reply, void* data, sd_bus_error*)
 	burst.call.reset();
 	const sd_bus_error* error = sd_bus_message_get_error(reply);
 	uint32 id = 0;
-	if (error != nullptr || sd_bus_message_read(reply, "u", &id) < 0) {
-		notifier->Complain("no desktop notifications: " + BusErrorText(error, 0));
+	int r = error != nullptr ? 0 : sd_bus_message_read(reply, "u", &id);
+	if (error != nullptr || r < 0) {
+		notifier->Complain("no desktop notifications: " + BusErrorText(error, r));
 		return 0;
 	}
 	burst.shown = id;

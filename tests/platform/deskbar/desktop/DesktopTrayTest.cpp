@@ -217,6 +217,24 @@ TEST_F(DesktopTrayTest, TheBlinkIsNewIconsAndAttentionUntilAClick)
 	EXPECT_EQ(panel.StringProperty(item, "Status"), "Active");
 }
 
+// Most panels open the menu on a left click and never send Activate: the opening is the click.
+TEST_F(DesktopTrayTest, OpeningThePanelsMenuEndsTheNews)
+{
+	FakeWatcher watcher;
+	PanelClient panel;
+	StartWithFeed(kRecords);
+	std::string item = panel.WaitForItem();
+	panel.Listen(item);
+	ASSERT_TRUE(
+	        panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus NeedsAttention") == 1; }));
+
+	// The news came after the menu's first snapshot.
+	EXPECT_TRUE(panel.AboutToShow(item, 0));
+	ASSERT_TRUE(panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus Active") == 1; }));
+	EXPECT_EQ(panel.Pixmaps(item, "IconPixmap").at(0), MiniIcon(false));
+	EXPECT_NE(FindLabel(panel.Layout(item), kRecords[0].Name()), nullptr);
+}
+
 TEST_F(DesktopTrayTest, TheMenuIsTheReplicantsMenu)
 {
 	std::vector<Record> records;
