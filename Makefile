@@ -67,7 +67,7 @@ run: build/build.ninja
 # The README's pictures of the X display, taken again under Xvfb by the display tests.
 screenshots: build/build.ninja
 	cmake --build build -j $(JOBS) --target x11_deskbar_test
-	NEWSPERCH_SCREENSHOTS=$(CURDIR)/docs/screenshots build/tests/platform/deskbar/x11/x11_deskbar_test \
+	NEWSPERCH_SCREENSHOTS=$(CURDIR)/docs/screenshots build/tests/host/x11/x11_deskbar_test \
 		--gtest_filter='*TheIconDocks*'
 
 # For you alone: the programs, man pages, icons and menu entry below $(PREFIX), the Deskbar's

@@ -75,14 +75,6 @@ status_t ToWindow(window_id id, BPoint* where, bool screen)
 
 namespace InterfaceHost {
 
-rgb_color Pixels::At(int32 x, int32 y) const
-{
-	if (x < 0 || y < 0 || x >= width || y >= height)
-		return B_TRANSPARENT_COLOR;
-	const uint8* p = bits.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-	return make_color(p[2], p[1], p[0], p[3]);
-}
-
 std::vector<WindowInfo> ShownWindows()
 {
 	std::vector<std::shared_ptr<BPrivate::WindowRecord>> records;

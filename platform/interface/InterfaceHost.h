@@ -11,6 +11,8 @@
 
 #include <GraphicsDefs.h>
 #include <HostHook.h>
+#include <MenuEntry.h>
+#include <Pixels.h>
 #include <Rect.h>
 #include <SupportDefs.h>
 #include <Window.h>
@@ -34,16 +36,8 @@ struct WindowInfo {
 	bool hidden = true;
 };
 
-// A copy of a window's frame buffer: B_RGBA32, bytes in the order blue, green, red, alpha,
-// 4 * width bytes per row, rows from the top.
-struct Pixels {
-	int32 width = 0;
-	int32 height = 0;
-	std::vector<uint8> bits;
-
-	// B_TRANSPARENT_COLOR outside the picture.
-	rgb_color At(int32 x, int32 y) const;
-};
+// A copy of a window's frame buffer (Pixels.h).
+using Pixels = BPrivate::Pixels;
 
 // One view of a window, in the order of the tree (a view before its children).
 struct ViewInfo {
@@ -111,18 +105,8 @@ status_t PostClick(window_id id, int32 buttonIndex);
 // The window's close box: a B_QUIT_REQUESTED to the window.
 status_t PostCloseRequest(window_id id);
 
-// One entry of a pop-up menu as the tracker sees it.
-struct MenuEntry {
-	std::string label;
-	bool separator = false;
-	bool enabled = true;
-	bool marked = false;
-	char shortcut = 0;
-	uint32 modifiers = 0;
-	bool hasSubmenu = false;
-	// The submenu's entries, when hasSubmenu.
-	std::vector<MenuEntry> submenu;
-};
+// One entry of a pop-up menu as the tracker sees it (MenuEntry.h).
+using MenuEntry = BPrivate::MenuEntry;
 
 struct MenuDescription {
 	std::string title;

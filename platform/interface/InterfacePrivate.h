@@ -45,6 +45,13 @@ void NotifyWindowListeners(InterfaceHost::window_id id, InterfaceHost::WindowEve
 // True with a choice made by the installed tracker; false when none is installed.
 bool TrackMenu(const InterfaceHost::MenuDescription& menu, InterfaceHost::MenuChoice* choice);
 
+// A point field of a message: x and y as two floats of B_POINT_TYPE data.
+status_t AddPoint(BMessage* message, const char* name, BPoint point);
+status_t FindPoint(const BMessage* message, const char* name, BPoint* point);
+// A rectangle field of a message: left, top, right and bottom as four floats of B_RECT_TYPE data.
+status_t AddRect(BMessage* message, const char* name, BRect rect);
+status_t FindRect(const BMessage* message, const char* name, BRect* rect);
+
 // A message field of `count` floats stored as data of `type`, as points and rectangles are.
 // FindFloats gives B_BAD_DATA for data of another size.
 status_t AddFloats(BMessage* message, const char* name, type_code type, const float* values, size_t count);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace InterfaceHost {
+namespace BPrivate {
 
 namespace {
 
@@ -26,13 +26,13 @@ constexpr int32 kSeparatorHeight = 7;
 constexpr int32 kBorder = 2;
 constexpr int32 kMinimumWidth = 60;
 
-void Fill(BPrivate::FrameBuffer& buffer, int32 left, int32 top, int32 right, int32 bottom, rgb_color color)
+void Fill(FrameBuffer& buffer, int32 left, int32 top, int32 right, int32 bottom, rgb_color color)
 {
-	BPrivate::FillRect(buffer, BRect(float(left), float(top), float(right), float(bottom)), buffer.Bounds(),
+	FillRect(buffer, BRect(float(left), float(top), float(right), float(bottom)), buffer.Bounds(),
 	                   color, B_OP_COPY);
 }
 
-void DrawMark(BPrivate::FrameBuffer& buffer, BRect item, rgb_color color)
+void DrawMark(FrameBuffer& buffer, BRect item, rgb_color color)
 {
 	// A tick: a short stroke down to the bottom and a long one up to the right.
 	int32 x = int32(item.left) + 4;
@@ -43,7 +43,7 @@ void DrawMark(BPrivate::FrameBuffer& buffer, BRect item, rgb_color color)
 		Fill(buffer, x + 3 + i, y + 1 - i, x + 3 + i, y + 2 - i, color);
 }
 
-void DrawArrow(BPrivate::FrameBuffer& buffer, BRect item, rgb_color color)
+void DrawArrow(FrameBuffer& buffer, BRect item, rgb_color color)
 {
 	// A small triangle pointing right, where the submenu opens.
 	int32 x = int32(item.right) - 10;
@@ -62,13 +62,13 @@ bool IsMenuEntryChoosable(const MenuEntry& entry)
 MenuLayout LayOutMenu(const std::vector<MenuEntry>& entries, float fontSize)
 {
 	MenuLayout layout;
-	layout.fontSize = fontSize > 0 ? fontSize : BPrivate::kDefaultFontSize;
-	BPrivate::TextMetrics metrics = BPrivate::MetricsOf(layout.fontSize);
+	layout.fontSize = fontSize > 0 ? fontSize : kDefaultFontSize;
+	TextMetrics metrics = MetricsOf(layout.fontSize);
 	int32 itemHeight = int32(metrics.ascent + metrics.descent) + 2 * kVerticalPadding;
 	float widest = 0;
 	for (const MenuEntry& entry : entries) {
 		if (!entry.separator)
-			widest = std::max(widest, BPrivate::TextWidth(entry.label.c_str(), layout.fontSize));
+			widest = std::max(widest, TextWidth(entry.label.c_str(), layout.fontSize));
 	}
 	layout.width =
 	        std::max(kMinimumWidth, int32(std::ceil(widest)) + kLeftMargin + kRightMargin + 2 * kBorder);
@@ -94,19 +94,19 @@ int32 MenuEntryAt(const MenuLayout& layout, BPoint where)
 
 Pixels PaintMenu(const std::vector<MenuEntry>& entries, const MenuLayout& layout, int32 highlighted)
 {
-	BPrivate::FrameBuffer buffer;
+	FrameBuffer buffer;
 	buffer.Resize(layout.width, layout.height);
 	int32 right = layout.width - 1;
 	int32 bottom = layout.height - 1;
 	Fill(buffer, 0, 0, right, bottom, kBackground);
 	// A dark frame with a lit top-left and a shaded bottom-right inside it.
-	BPrivate::StrokeRect(buffer, buffer.Bounds(), buffer.Bounds(), kFrame);
+	StrokeRect(buffer, buffer.Bounds(), buffer.Bounds(), kFrame);
 	Fill(buffer, 1, 1, right - 1, 1, kShine);
 	Fill(buffer, 1, 1, 1, bottom - 1, kShine);
 	Fill(buffer, 1, bottom - 1, right - 1, bottom - 1, kShade);
 	Fill(buffer, right - 1, 1, right - 1, bottom - 1, kShade);
 
-	BPrivate::TextMetrics metrics = BPrivate::MetricsOf(layout.fontSize);
+	TextMetrics metrics = MetricsOf(layout.fontSize);
 	for (size_t i = 0; i < entries.size() && i < layout.entries.size(); i++) {
 		const MenuEntry& entry = entries[i];
 		BRect item = layout.entries[i];
@@ -117,10 +117,10 @@ Pixels PaintMenu(const std::vector<MenuEntry>& entries, const MenuLayout& layout
 			continue;
 		}
 		if (int32(i) == highlighted && IsMenuEntryChoosable(entry))
-			BPrivate::FillRect(buffer, item, buffer.Bounds(), kHighlight, B_OP_COPY);
+			FillRect(buffer, item, buffer.Bounds(), kHighlight, B_OP_COPY);
 		rgb_color color = entry.enabled ? kText : kDisabledText;
 		BPoint baseline(item.left + kLeftMargin, item.top + kVerticalPadding + metrics.ascent);
-		BPrivate::DrawText(buffer, entry.label.c_str(), baseline, layout.fontSize, item, color);
+		DrawText(buffer, entry.label.c_str(), baseline, layout.fontSize, item, color);
 		if (entry.marked)
 			DrawMark(buffer, item, color);
 		if (entry.hasSubmenu)
@@ -133,4 +133,4 @@ Pixels PaintMenu(const std::vector<MenuEntry>& entries, const MenuLayout& layout
 	return pixels;
 }
 
-} // namespace InterfaceHost
+} // namespace BPrivate

@@ -1,26 +1,12 @@
-#include <Point.h>
-
 #include <InterfacePrivate.h>
+
 #include <Message.h>
-#include <Rect.h>
 #include <TypeConstants.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 
-void BPoint::ConstrainTo(BRect rect)
-{
-	x = std::clamp(x, rect.left, std::max(rect.left, rect.right));
-	y = std::clamp(y, rect.top, std::max(rect.top, rect.bottom));
-}
-
-void BPoint::PrintToStream() const
-{
-	std::printf("BPoint(x:%.1f, y:%.1f)\n", x, y);
-}
-
 namespace BPrivate {
+
 
 status_t AddFloats(BMessage* message, const char* name, type_code type, const float* values, size_t count)
 {
@@ -52,6 +38,23 @@ status_t FindPoint(const BMessage* message, const char* name, BPoint* point)
 	status_t status = FindFloats(message, name, B_POINT_TYPE, values, 2);
 	if (status == B_OK)
 		*point = BPoint(values[0], values[1]);
+	return status;
+}
+
+
+
+status_t AddRect(BMessage* message, const char* name, BRect rect)
+{
+	const float values[4] = {rect.left, rect.top, rect.right, rect.bottom};
+	return AddFloats(message, name, B_RECT_TYPE, values, 4);
+}
+
+status_t FindRect(const BMessage* message, const char* name, BRect* rect)
+{
+	float values[4];
+	status_t status = FindFloats(message, name, B_RECT_TYPE, values, 4);
+	if (status == B_OK)
+		*rect = BRect(values[0], values[1], values[2], values[3]);
 	return status;
 }
 

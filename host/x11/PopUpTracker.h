@@ -40,7 +40,7 @@ public:
 private:
 	struct Level {
 		const std::vector<InterfaceHost::MenuEntry>* entries = nullptr;
-		InterfaceHost::MenuLayout layout;
+		BPrivate::MenuLayout layout;
 		::Window window = 0;
 		int left = 0;
 		int top = 0;

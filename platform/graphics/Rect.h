@@ -65,12 +65,3 @@ public:
 	void PrintToStream() const;
 };
 
-class BMessage;
-
-namespace BPrivate {
-
-// A rectangle field of a message: left, top, right and bottom as four floats of B_RECT_TYPE data.
-status_t AddRect(BMessage* message, const char* name, BRect rect);
-status_t FindRect(const BMessage* message, const char* name, BRect* rect);
-
-} // namespace BPrivate

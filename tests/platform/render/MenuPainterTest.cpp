@@ -10,7 +10,7 @@
 
 namespace {
 
-using InterfaceHost::MenuEntry;
+using BPrivate::MenuEntry;
 
 constexpr char kCondensed[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
 
@@ -32,9 +32,9 @@ TEST(MenuPainterTest, EntriesStackAtTheMenusFontSize)
 {
 	ASSERT_TRUE(BPrivate::UseFontFile(kCondensed));
 	std::vector<MenuEntry> entries = Entries();
-	InterfaceHost::MenuLayout small = InterfaceHost::LayOutMenu(entries, 10);
-	InterfaceHost::MenuLayout large = InterfaceHost::LayOutMenu(entries, 20);
-	for (const InterfaceHost::MenuLayout* layout : {&small, &large}) {
+	BPrivate::MenuLayout small = BPrivate::LayOutMenu(entries, 10);
+	BPrivate::MenuLayout large = BPrivate::LayOutMenu(entries, 20);
+	for (const BPrivate::MenuLayout* layout : {&small, &large}) {
 		SCOPED_TRACE(layout->fontSize);
 		ASSERT_EQ(layout->entries.size(), entries.size());
 		for (size_t i = 1; i < entries.size(); i++)
@@ -45,12 +45,12 @@ TEST(MenuPainterTest, EntriesStackAtTheMenusFontSize)
 		EXPECT_LT(layout->entries.back().bottom, layout->height);
 		for (size_t i = 0; i < entries.size(); i++) {
 			BRect rect = layout->entries[i];
-			EXPECT_EQ(InterfaceHost::MenuEntryAt(
+			EXPECT_EQ(BPrivate::MenuEntryAt(
 			                  *layout, BPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2)),
 			          int32(i));
 		}
-		EXPECT_EQ(InterfaceHost::MenuEntryAt(*layout, BPoint(0, 0)), -1);
-		EXPECT_EQ(InterfaceHost::MenuEntryAt(*layout, BPoint(float(layout->width), 5)), -1);
+		EXPECT_EQ(BPrivate::MenuEntryAt(*layout, BPoint(0, 0)), -1);
+		EXPECT_EQ(BPrivate::MenuEntryAt(*layout, BPoint(float(layout->width), 5)), -1);
 	}
 	EXPECT_GT(large.entries[0].Height(), small.entries[0].Height());
 	EXPECT_GT(large.width, small.width);
@@ -60,8 +60,8 @@ TEST(MenuPainterTest, OnlyAnEntryThatCanBeChosenIsHighlighted)
 {
 	ASSERT_TRUE(BPrivate::UseFontFile(kCondensed));
 	std::vector<MenuEntry> entries = Entries();
-	InterfaceHost::MenuLayout layout = InterfaceHost::LayOutMenu(entries, 10);
-	InterfaceHost::Pixels plain = InterfaceHost::PaintMenu(entries, layout, -1);
+	BPrivate::MenuLayout layout = BPrivate::LayOutMenu(entries, 10);
+	BPrivate::Pixels plain = BPrivate::PaintMenu(entries, layout, -1);
 	ASSERT_EQ(plain.width, layout.width);
 	ASSERT_EQ(plain.height, layout.height);
 	struct Case {
@@ -70,7 +70,7 @@ TEST(MenuPainterTest, OnlyAnEntryThatCanBeChosenIsHighlighted)
 	} cases[] = {{0, true}, {1, false}, {3, true}, {4, false}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.highlighted);
-		InterfaceHost::Pixels lit = InterfaceHost::PaintMenu(entries, layout, c.highlighted);
+		BPrivate::Pixels lit = BPrivate::PaintMenu(entries, layout, c.highlighted);
 		// The corner of the entry, clear of its text, shows the highlight.
 		BRect rect = layout.entries[size_t(c.highlighted)];
 		int32 x = int32(rect.right) - 2, y = int32(rect.top) + 1;

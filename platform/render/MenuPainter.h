@@ -4,11 +4,13 @@
 // host tracks the pointer and keys itself and opens each submenu as a level of its own.
 #pragma once
 
-#include <InterfaceHost.h>
+#include <MenuEntry.h>
+#include <Pixels.h>
+#include <Rect.h>
 
 #include <vector>
 
-namespace InterfaceHost {
+namespace BPrivate {
 
 struct MenuLayout {
 	int32 width = 0;
@@ -26,4 +28,4 @@ bool IsMenuEntryChoosable(const MenuEntry& entry);
 // The level's pixels (B_RGBA32, opaque) with `highlighted` (-1: none) drawn as the pointer's.
 Pixels PaintMenu(const std::vector<MenuEntry>& entries, const MenuLayout& layout, int32 highlighted);
 
-} // namespace InterfaceHost
+} // namespace BPrivate

@@ -331,7 +331,7 @@ protected:
 		window->AddChild(new MenuView(&fChosen, &fPressed));
 		window->Show();
 		ASSERT_TRUE(fClient->AwaitWindow("menus"));
-		fLayout = InterfaceHost::LayOutMenu(MenuView::Entries(), 10);
+		fLayout = BPrivate::LayOutMenu(MenuView::Entries(), 10);
 	}
 
 	// Clicks the view (with the right button unless told another) and waits for the menu; its
@@ -345,7 +345,7 @@ protected:
 	}
 
 	// The middle of an entry of a menu window, in root coordinates.
-	std::pair<int, int> EntryCenter(Window menu, const InterfaceHost::MenuLayout& layout, int32 entry)
+	std::pair<int, int> EntryCenter(Window menu, const BPrivate::MenuLayout& layout, int32 entry)
 	{
 		Geometry at = fClient->GeometryOf(menu);
 		BRect rect = layout.entries[size_t(entry)];
@@ -354,7 +354,7 @@ protected:
 
 	Mailbox<std::string> fChosen;
 	Mailbox<uint32> fPressed;
-	InterfaceHost::MenuLayout fLayout;
+	BPrivate::MenuLayout fLayout;
 };
 
 TEST_F(DisplayMenuTest, TheMenuIsDrawnByTheKitWhereTheClickWas)
@@ -364,7 +364,7 @@ TEST_F(DisplayMenuTest, TheMenuIsDrawnByTheKitWhereTheClickWas)
 	Geometry at = fClient->GeometryOf(menu);
 	EXPECT_EQ(at.x, 80);
 	EXPECT_EQ(at.y, 70);
-	InterfaceHost::Pixels drawn = InterfaceHost::PaintMenu(MenuView::Entries(), fLayout, -1);
+	InterfaceHost::Pixels drawn = BPrivate::PaintMenu(MenuView::Entries(), fLayout, -1);
 	EXPECT_TRUE(fClient->AwaitImage(menu, [&](const Image& shown) { return SamePixels(shown, drawn); }));
 	fClient->Key("Escape");
 	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
@@ -394,7 +394,7 @@ TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 		         std::vector<InterfaceHost::MenuEntry> options(2);
 		         options[0].label = "Configure";
 		         options[1].label = "Check Now";
-		         InterfaceHost::MenuLayout inner = InterfaceHost::LayOutMenu(options, 10);
+		         BPrivate::MenuLayout inner = BPrivate::LayOutMenu(options, 10);
 		         auto [sx, sy] = EntryCenter(submenu, inner, 1);
 		         fClient->MoveTo(sx, sy);
 		         fClient->Click(sx, sy);

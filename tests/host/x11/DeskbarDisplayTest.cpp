@@ -141,7 +141,7 @@ protected:
 	std::pair<int, int> EntryCenter(Window menu, const std::vector<InterfaceHost::MenuEntry>& entries,
 	                                int32 index)
 	{
-		InterfaceHost::MenuLayout layout = InterfaceHost::LayOutMenu(entries, 10);
+		BPrivate::MenuLayout layout = BPrivate::LayOutMenu(entries, 10);
 		Geometry at = fClient->GeometryOf(menu);
 		BRect rect = layout.entries[size_t(index)];
 		return {at.x + int(rect.left + rect.right) / 2, at.y + int(rect.top + rect.bottom) / 2};

@@ -1,7 +1,5 @@
 #include <Rect.h>
 
-#include <InterfacePrivate.h>
-#include <TypeConstants.h>
 
 #include <algorithm>
 #include <cmath>
@@ -95,21 +93,3 @@ void BRect::PrintToStream() const
 	std::printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)\n", left, top, right, bottom);
 }
 
-namespace BPrivate {
-
-status_t AddRect(BMessage* message, const char* name, BRect rect)
-{
-	const float values[4] = {rect.left, rect.top, rect.right, rect.bottom};
-	return AddFloats(message, name, B_RECT_TYPE, values, 4);
-}
-
-status_t FindRect(const BMessage* message, const char* name, BRect* rect)
-{
-	float values[4];
-	status_t status = FindFloats(message, name, B_RECT_TYPE, values, 4);
-	if (status == B_OK)
-		*rect = BRect(values[0], values[1], values[2], values[3]);
-	return status;
-}
-
-} // namespace BPrivate

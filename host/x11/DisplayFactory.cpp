@@ -1,7 +1,7 @@
 // This build has the X display front end.
 #include "FrontEndFactory.h"
 
-#include "x11/DisplayFrontEnd.h"
+#include "DisplayFrontEnd.h"
 
 namespace DeskbarHost {
 

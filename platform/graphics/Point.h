@@ -42,12 +42,3 @@ public:
 
 inline constexpr BPoint B_ORIGIN(0, 0);
 
-class BMessage;
-
-namespace BPrivate {
-
-// A point field of a message: x and y as two floats of B_POINT_TYPE data.
-status_t AddPoint(BMessage* message, const char* name, BPoint point);
-status_t FindPoint(const BMessage* message, const char* name, BPoint* point);
-
-} // namespace BPrivate

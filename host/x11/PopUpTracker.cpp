@@ -57,7 +57,7 @@ void PopUpTracker::OpenLevel(const std::vector<MenuEntry>& entries, int left, in
 {
 	Level level;
 	level.entries = &entries;
-	level.layout = InterfaceHost::LayOutMenu(entries, fMenu.fontSize);
+	level.layout = BPrivate::LayOutMenu(entries, fMenu.fontSize);
 	int width = level.layout.width;
 	int height = level.layout.height;
 	// On the screen: a submenu that would leave it on the right opens on its parent's left.
@@ -94,14 +94,14 @@ void PopUpTracker::CloseLevelsAfter(size_t level)
 void PopUpTracker::Paint(size_t index)
 {
 	const Level& level = fLevels[index];
-	InterfaceHost::Pixels pixels = InterfaceHost::PaintMenu(*level.entries, level.layout, level.highlighted);
+	InterfaceHost::Pixels pixels = BPrivate::PaintMenu(*level.entries, level.layout, level.highlighted);
 	fX.PutPixels(level.window, pixels.bits.data(), pixels.width * 4, 0, 0, 0, 0, pixels.width, pixels.height);
 }
 
 void PopUpTracker::Highlight(size_t index, int32 entry)
 {
 	Level& level = fLevels[index];
-	if (entry >= 0 && !InterfaceHost::IsMenuEntryChoosable((*level.entries)[size_t(entry)]))
+	if (entry >= 0 && !BPrivate::IsMenuEntryChoosable((*level.entries)[size_t(entry)]))
 		entry = -1;
 	if (level.highlighted == entry)
 		return;
@@ -118,7 +118,7 @@ std::pair<int, int32> PopUpTracker::Hit(int rootX, int rootY) const
 		int x = rootX - level.left;
 		int y = rootY - level.top;
 		if (x >= 0 && y >= 0 && x < level.layout.width && y < level.layout.height)
-			return {i, InterfaceHost::MenuEntryAt(level.layout, BPoint(float(x), float(y)))};
+			return {i, BPrivate::MenuEntryAt(level.layout, BPoint(float(x), float(y)))};
 	}
 	return {-1, -1};
 }
@@ -188,7 +188,7 @@ void PopUpTracker::Released(int rootX, int rootY)
 		if (opening)
 			return;
 		const MenuEntry& chosen = (*fLevels[size_t(level)].entries)[size_t(entry)];
-		if (InterfaceHost::IsMenuEntryChoosable(chosen) && !chosen.hasSubmenu)
+		if (BPrivate::IsMenuEntryChoosable(chosen) && !chosen.hasSubmenu)
 			Choose(size_t(level), entry);
 		return;
 	}
@@ -247,7 +247,7 @@ void PopUpTracker::Step(int direction)
 	int32 at = level.highlighted;
 	for (int32 tried = 0; tried < count; tried++) {
 		at = at < 0 ? (direction > 0 ? 0 : count - 1) : (at + direction + count) % count;
-		if (InterfaceHost::IsMenuEntryChoosable((*level.entries)[size_t(at)])) {
+		if (BPrivate::IsMenuEntryChoosable((*level.entries)[size_t(at)])) {
 			Highlight(index, at);
 			return;
 		}
