@@ -95,6 +95,8 @@ void WindowWatcher::Report(InterfaceHost::window_id id, InterfaceHost::WindowEve
 				fReported.erase(reported);
 			line = "window hidden " + std::to_string(id) + " " + Quote(fTitles[id]);
 			break;
+		case InterfaceHost::WindowEvent::MenusChanged:
+			return;
 		case InterfaceHost::WindowEvent::Quit:
 			line = "window closed " + std::to_string(id) + " " + Quote(fTitles[id]);
 			fReported.erase(id);

@@ -292,6 +292,8 @@ void DisplayFrontEnd::WindowEvent(window_id id, InterfaceHost::WindowEvent event
 	case InterfaceHost::WindowEvent::PixelsChanged:
 		Refresh(id);
 		break;
+	case InterfaceHost::WindowEvent::MenusChanged:
+		break;
 	}
 }
 

@@ -6,11 +6,13 @@
 #include <InterfacePrivate.h>
 #include <Message.h>
 #include <Painter.h>
+#include <PopUpMenu.h>
 #include <PulseTimer.h>
 #include <View.h>
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 using BPrivate::FrameBuffer;
 using InterfaceHost::WindowEvent;
@@ -193,6 +195,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		fDispatching = false;
 		if (fPixelsDirty)
 			PixelsChanged();
+		PublishMenus();
 	}
 }
 
@@ -362,6 +365,55 @@ void BWindow::Publish()
 	fRecord->pixels.height = fBuffer->height;
 	fRecord->pixels.bits = fBuffer->bits;
 	fRecord->views = std::move(views);
+}
+
+void BWindow::PublishMenus()
+{
+	uint64 changes = BPrivate::MenuChanges();
+	if (changes == fMenuChangesSeen || fTop == nullptr)
+		return;
+	fMenuChangesSeen = changes;
+	std::map<int32, std::vector<BPopUpMenu*>> owned;
+	BPrivate::VisitPopUps([&](BPopUpMenu* menu) {
+		if (menu->OwnerToken() >= 0)
+			owned[menu->OwnerToken()].push_back(menu);
+	});
+	std::vector<MenuStamp> stamps;
+	std::vector<std::pair<BView*, BPopUpMenu*>> found;
+	for (BView* child : fTop->fChildren) {
+		Walk(child, 0, [&](BView* view, int32) {
+			auto menus = owned.find(view->Token());
+			if (menus == owned.end())
+				return;
+			BPoint offset = view->OffsetInWindow();
+			BRect frame = view->Bounds().OffsetByCopy(offset.x, offset.y);
+			for (BPopUpMenu* menu : menus->second) {
+				// Another window's view may have had this token before: only a menu of a view
+				// of this window is read here, on the thread that changes it.
+				stamps.push_back(MenuStamp{menu, menu->Revision(), frame});
+				found.emplace_back(view, menu);
+			}
+		});
+	}
+	if (stamps == fMenuStamps)
+		return;
+	fMenuStamps = stamps;
+	std::vector<InterfaceHost::ViewMenu> menus;
+	for (size_t i = 0; i < found.size(); i++) {
+		auto [view, menu] = found[i];
+		InterfaceHost::ViewMenu published;
+		published.viewName = view->Name() != nullptr ? view->Name() : "";
+		published.frame = stamps[i].frame;
+		published.menu.title = menu->Name() != nullptr ? menu->Name() : "";
+		published.menu.items = BPrivate::DescribeMenu(menu);
+		published.menu.fontSize = menu->FontSize();
+		menus.push_back(std::move(published));
+	}
+	{
+		std::lock_guard<std::mutex> guard(fRecord->lock);
+		fRecord->menus = std::move(menus);
+	}
+	Notify(int32(WindowEvent::MenusChanged));
 }
 
 void BWindow::Notify(int32 event)

@@ -28,8 +28,8 @@ constexpr int32 kMinimumWidth = 60;
 
 void Fill(FrameBuffer& buffer, int32 left, int32 top, int32 right, int32 bottom, rgb_color color)
 {
-	FillRect(buffer, BRect(float(left), float(top), float(right), float(bottom)), buffer.Bounds(),
-	                   color, B_OP_COPY);
+	FillRect(buffer, BRect(float(left), float(top), float(right), float(bottom)), buffer.Bounds(), color,
+	         B_OP_COPY);
 }
 
 void DrawMark(FrameBuffer& buffer, BRect item, rgb_color color)
