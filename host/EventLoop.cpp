@@ -1,0 +1,304 @@
+#include "EventLoop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace DeskbarHost {
+
+namespace {
+
+uint64 Now()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return uint64(now.tv_sec) * 1000000 + uint64(now.tv_nsec) / 1000;
+}
+
+// Milliseconds until `deadline`, rounded up so that a wake never comes before it.
+int Until(uint64 deadline)
+{
+	uint64 now = Now();
+	if (deadline <= now)
+		return 0;
+	uint64 ms = (deadline - now + 999) / 1000;
+	return ms > uint64(INT_MAX) ? INT_MAX : int(ms);
+}
+
+int Sooner(int a, int b)
+{
+	if (a < 0)
+		return b;
+	if (b < 0)
+		return a;
+	return std::min(a, b);
+}
+
+// The signals' way into a loop: the handler may only write to a descriptor.
+int sSignalPipe[2] = {-1, -1};
+std::once_flag sSignalPipeMade;
+
+void OnSignal(int signal)
+{
+	int saved = errno;
+	unsigned char byte = static_cast<unsigned char>(signal);
+	// A full pipe means the loop has that much to read already.
+	ssize_t ignored = write(sSignalPipe[1], &byte, 1);
+	(void)ignored;
+	errno = saved;
+}
+
+} // namespace
+
+EventLoop::EventLoop() : fWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+EventLoop::~EventLoop()
+{
+	Stop();
+	if (fWake >= 0)
+		close(fWake);
+}
+
+void EventLoop::Run()
+{
+	fRunner = std::this_thread::get_id();
+	for (;;) {
+		RunTasks();
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			if (fQuitting)
+				break;
+		}
+		RunDueTimers();
+
+		// What each source wants now, in the order the sources were added.
+		std::vector<pollfd> entries = {{fWake, POLLIN, 0}};
+		std::vector<std::pair<Id, size_t>> polled;
+		std::vector<Id> timedOut;
+		int timeout = TimerTimeout();
+		uint64 asked = Now();
+		std::vector<std::pair<Id, int>> deadlines;
+		for (auto& [id, source] : fSources) {
+			Poll poll{source.fd, source.events, -1};
+			if (source.prepare)
+				poll = source.prepare();
+			if (poll.fd >= 0) {
+				polled.emplace_back(id, entries.size());
+				entries.push_back({poll.fd, poll.events, 0});
+			}
+			if (poll.timeout >= 0) {
+				deadlines.emplace_back(id, poll.timeout);
+				timeout = Sooner(timeout, poll.timeout);
+			}
+		}
+		{
+			std::lock_guard<std::mutex> guard(fLock);
+			if (!fTasks.empty() || fQuitting)
+				timeout = 0;
+		}
+		if (::poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR)
+			break;
+		if (entries[0].revents != 0) {
+			uint64 count;
+			ssize_t ignored = read(fWake, &count, sizeof(count));
+			(void)ignored;
+		}
+
+		// Each source at most once a turn: for its descriptor's events, else for its deadline.
+		std::map<Id, short> due;
+		for (auto [id, index] : polled) {
+			if (entries[index].revents != 0)
+				due[id] = entries[index].revents;
+		}
+		int waited = int(std::min<uint64>((Now() - asked) / 1000, INT_MAX));
+		for (auto [id, deadline] : deadlines) {
+			if (deadline <= waited && due.count(id) == 0)
+				due[id] = 0;
+		}
+		for (auto [id, revents] : due) {
+			auto found = fSources.find(id);
+			if (found == fSources.end())
+				continue; // removed by a callback of this turn
+			// A copy: the callback may remove its own source.
+			std::function<void(short)> dispatch = found->second.dispatch;
+			dispatch(revents);
+		}
+	}
+	fRunner = std::thread::id();
+}
+
+void EventLoop::Quit()
+{
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fQuitting = true;
+	}
+	Wake();
+}
+
+bool EventLoop::Post(Task task)
+{
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		if (fQuitting || fStopped)
+			return false;
+		fTasks.push_back(std::move(task));
+	}
+	Wake();
+	return true;
+}
+
+status_t EventLoop::Start()
+{
+	if (!IsValid())
+		return B_ERROR;
+	fThread = std::thread([this] { Run(); });
+	return B_OK;
+}
+
+void EventLoop::Stop(Task last)
+{
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		if (fStopped)
+			return;
+		fStopped = true;
+		fTasks.push_back([this, last = std::move(last)] {
+			if (last)
+				last();
+			std::lock_guard<std::mutex> guard(fLock);
+			fQuitting = true;
+		});
+	}
+	Wake();
+	if (fThread.joinable())
+		fThread.join();
+}
+
+EventLoop::Id EventLoop::After(bigtime_t delay, Task task)
+{
+	Id id = fNextId++;
+	std::pair<uint64, Id> key(Now() + uint64(std::max<bigtime_t>(delay, 0)), id);
+	fTimers.emplace(key, std::move(task));
+	fTimerKeys[id] = key;
+	return id;
+}
+
+EventLoop::Id EventLoop::Watch(int fd, short events, std::function<void(short revents)> ready)
+{
+	Id id = fNextId++;
+	Source source;
+	source.fd = fd;
+	source.events = events;
+	source.dispatch = std::move(ready);
+	fSources.emplace(id, std::move(source));
+	return id;
+}
+
+void EventLoop::SetEvents(Id watch, short events)
+{
+	auto found = fSources.find(watch);
+	if (found != fSources.end())
+		found->second.events = events;
+}
+
+EventLoop::Id EventLoop::AddSource(std::function<Poll()> prepare, std::function<void(short revents)> dispatch)
+{
+	Id id = fNextId++;
+	Source source;
+	source.prepare = std::move(prepare);
+	source.dispatch = std::move(dispatch);
+	fSources.emplace(id, std::move(source));
+	return id;
+}
+
+void EventLoop::Cancel(Id id)
+{
+	auto timer = fTimerKeys.find(id);
+	if (timer != fTimerKeys.end()) {
+		fTimers.erase(timer->second);
+		fTimerKeys.erase(timer);
+		return;
+	}
+	fSources.erase(id);
+}
+
+EventLoop::Id EventLoop::WatchSignal(int signal, Task task)
+{
+	std::call_once(sSignalPipeMade, [] {
+		if (pipe2(sSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+			sSignalPipe[0] = sSignalPipe[1] = -1;
+	});
+	if (sSignalPipe[0] < 0)
+		return 0;
+	bool first = fSignals.empty();
+	fSignals[signal] = std::move(task);
+	struct sigaction action = {};
+	action.sa_handler = OnSignal;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = SA_RESTART;
+	sigaction(signal, &action, nullptr);
+	if (!first)
+		return 0;
+	return Watch(sSignalPipe[0], POLLIN, [this](short) {
+		unsigned char bytes[64];
+		ssize_t got;
+		while ((got = read(sSignalPipe[0], bytes, sizeof(bytes))) > 0) {
+			for (ssize_t i = 0; i < got; i++) {
+				auto found = fSignals.find(bytes[i]);
+				if (found != fSignals.end()) {
+					Task task = found->second;
+					task();
+				}
+			}
+		}
+	});
+}
+
+void EventLoop::Wake()
+{
+	uint64 one = 1;
+	// A counter at its limit wakes the loop as well as one more would.
+	ssize_t ignored = write(fWake, &one, sizeof(one));
+	(void)ignored;
+}
+
+void EventLoop::RunTasks()
+{
+	std::vector<Task> tasks;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		tasks.swap(fTasks);
+	}
+	for (Task& task : tasks) {
+		task();
+		std::lock_guard<std::mutex> guard(fLock);
+		if (fQuitting)
+			return;
+	}
+}
+
+void EventLoop::RunDueTimers()
+{
+	uint64 now = Now();
+	while (!fTimers.empty() && fTimers.begin()->first.first <= now) {
+		Task task = std::move(fTimers.begin()->second);
+		fTimerKeys.erase(fTimers.begin()->first.second);
+		fTimers.erase(fTimers.begin());
+		task();
+	}
+}
+
+int EventLoop::TimerTimeout() const
+{
+	return fTimers.empty() ? -1 : Until(fTimers.begin()->first.first);
+}
+
+} // namespace DeskbarHost
