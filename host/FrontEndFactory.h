@@ -1,5 +1,5 @@
-// The front ends beside the text one, each built only when its libraries are: a factory gives
-// null, and Has... false, in a build without it.
+// The front ends. Those beside the text one are built only when their libraries are: a factory
+// gives null, and Has... false, in a build without it.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,9 @@
 #include "FrontEnd.h"
 
 namespace DeskbarHost {
+
+// The event lines on standard output and the commands on standard input.
+std::unique_ptr<FrontEnd> MakeTextFrontEnd(HostServices& services);
 
 // The tray as a StatusNotifierItem in the desktop's panel, over the session bus.
 bool HasDesktopTray();

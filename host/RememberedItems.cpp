@@ -11,6 +11,7 @@
 
 #include "HostText.h"
 #include "Tray.h"
+#include "Troubles.h"
 
 namespace DeskbarHost {
 
@@ -19,6 +20,7 @@ namespace {
 constexpr char kListName[] = "newsperch-deskbar-items";
 // A tray holds nine items; a list much longer than theirs was not written by a host.
 constexpr size_t kListLimit = 64 * 1024;
+constexpr char kRememberTrouble[] = "remembered items";
 
 } // namespace
 
@@ -77,24 +79,20 @@ void RememberedItems::Restore(Tray& tray)
 		std::vector<std::string> problems;
 		std::vector<std::string> files = ParseItemList(text, &problems);
 		for (const std::string& problem : problems)
-			std::fprintf(stderr, "deskbar: dropped from the remembered items in %s, %s\n", fPath.c_str(),
-			             problem.c_str());
+			SayTrouble("dropped from the remembered items in " + fPath + ", " + problem);
 		for (const std::string& file : files) {
 			struct stat info;
 			if (stat(file.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-				std::fprintf(stderr, "deskbar: dropped the remembered item %s: its file has gone\n",
-				             Quote(file).c_str());
+				SayTrouble("dropped the remembered item " + Quote(file) + ": its file has gone");
 				continue;
 			}
 			int32 id = -1;
 			status_t added = tray.AddItem(file, &id);
 			if (added != B_OK)
-				std::fprintf(stderr, "deskbar: dropped the remembered item %s: %s\n", Quote(file).c_str(),
-				             StatusName(added).c_str());
+				SayTrouble("dropped the remembered item " + Quote(file) + ": " + StatusName(added));
 		}
 	} else if (status != B_ENTRY_NOT_FOUND) {
-		std::fprintf(stderr, "deskbar: cannot read the remembered items in %s: %s\n", fPath.c_str(),
-		             StatusName(status).c_str());
+		SayTrouble("cannot read the remembered items in " + fPath + ": " + StatusName(status));
 	}
 
 	std::lock_guard<std::mutex> guard(fLock);
@@ -122,10 +120,10 @@ void RememberedItems::Write(const Tray& tray)
 	for (const TrayItem& item : tray.Items())
 		files.push_back(item.path);
 	status_t status = replace_private_file(fPath.c_str(), FormatItemList(files));
-	if (status != B_OK && !fFailureSaid)
-		std::fprintf(stderr, "deskbar: cannot remember the items in %s: %s\n", fPath.c_str(),
-		             StatusName(status).c_str());
-	fFailureSaid = status != B_OK;
+	if (status != B_OK)
+		StartTrouble(kRememberTrouble, "cannot remember the items in " + fPath + ": " + StatusName(status));
+	else
+		EndTrouble(kRememberTrouble, "the items are remembered in " + fPath + " again");
 }
 
 } // namespace DeskbarHost

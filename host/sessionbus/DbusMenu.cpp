@@ -111,10 +111,7 @@ DbusMenu::DbusMenu(BusLoop& loop, sd_bus* bus, Hooks hooks) : fLoop(loop), fBus(
 	fLayout.properties["children-display"] = std::string("submenu");
 }
 
-DbusMenu::~DbusMenu()
-{
-	AnswerAll();
-}
+DbusMenu::~DbusMenu() = default;
 
 bool DbusMenu::Export(std::string* error)
 {
@@ -150,17 +147,15 @@ bool DbusMenu::Export(std::string* error)
 void DbusMenu::Publish(const InterfaceHost::MenuDescription& menu)
 {
 	MenuNode layout = fIds.Build(menu);
-	if (layout == fLayout) {
-		AnswerAll();
+	if (layout == fLayout)
 		return;
-	}
 	bool sameShape = SameShape(layout, fLayout);
 	PropertyChanges changes = DiffProperties(fLayout, layout);
 	fLayout = std::move(layout);
 	fRevision++;
-	if (!sameShape) {
-		sd_bus_emit_signal(fBus, kPath, kInterface, "LayoutUpdated", "ui", fRevision, int32(0));
-	} else if (!changes.Empty()) {
+	// Every change is a new layout: some panels refetch only on LayoutUpdated.
+	sd_bus_emit_signal(fBus, kPath, kInterface, "LayoutUpdated", "ui", fRevision, int32(0));
+	if (sameShape && !changes.Empty()) {
 		sd_bus_message* signal = nullptr;
 		int r = sd_bus_message_new_signal(fBus, &signal, kPath, kInterface, "ItemsPropertiesUpdated");
 		MessageHandle owned(signal);
@@ -201,7 +196,6 @@ void DbusMenu::Publish(const InterfaceHost::MenuDescription& menu)
 		if (r >= 0)
 			sd_bus_send(fBus, signal, nullptr);
 	}
-	AnswerAll();
 }
 
 int DbusMenu::OnProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
@@ -231,6 +225,8 @@ int DbusMenu::OnGetLayout(sd_bus_message* call, void* self, sd_bus_error* error)
 	const MenuNode* node = FindNode(menu->fLayout, parent);
 	if (node == nullptr)
 		return UnknownId(error, parent);
+	if (parent == 0)
+		menu->Served(call);
 	sd_bus_message* reply = nullptr;
 	r = sd_bus_message_new_method_return(call, &reply);
 	MessageHandle owned(reply);
@@ -319,8 +315,8 @@ bool DbusMenu::HandleEvent(int32 id, const std::string& event)
 		// Copied: the hook may lead to a new snapshot that replaces the node.
 		std::string label = node->label;
 		fHooks.choose(label);
-	} else if (event == "opened" && (id == 0 || !node->children.empty())) {
-		fHooks.refresh();
+	} else if (event == "opened" && id == 0) {
+		fHooks.opened();
 	}
 	// "closed" and "hovered" choose nothing: a menu closed without a click leaves the view as it was.
 	return true;
@@ -386,9 +382,9 @@ int DbusMenu::OnAboutToShow(sd_bus_message* call, void* self, sd_bus_error* erro
 		return r;
 	if (FindNode(menu->fLayout, id) == nullptr)
 		return UnknownId(error, id);
-	menu->Wait(Waiting{MessageHandle(sd_bus_message_ref(call)), menu->fRevision, {}, {}, false});
-	// Answered once the snapshot is in, or when the wait ends.
-	return 1;
+	if (id == 0)
+		menu->fHooks.opened();
+	return sd_bus_reply_method_return(call, "b", int(menu->NeedsUpdate(call)));
 }
 
 int DbusMenu::OnAboutToShowGroup(sd_bus_message* call, void* self, sd_bus_error*)
@@ -398,56 +394,49 @@ int DbusMenu::OnAboutToShowGroup(sd_bus_message* call, void* self, sd_bus_error*
 	std::vector<int32> asked = ReadIds(call, &r);
 	if (r < 0)
 		return r;
-	Waiting waiting{MessageHandle(sd_bus_message_ref(call)), menu->fRevision, {}, {}, true};
-	for (int32 id : asked)
-		(FindNode(menu->fLayout, id) != nullptr ? waiting.ids : waiting.unknown).push_back(id);
-	menu->Wait(std::move(waiting));
-	return 1;
-}
-
-void DbusMenu::Wait(Waiting waiting)
-{
-	bool first = fWaiting.empty();
-	fWaiting.push_back(std::move(waiting));
-	if (!first)
-		return;
-	fWaitTimer = fLoop.After(kRefreshWait, [this] {
-		fWaitTimer = 0;
-		AnswerAll();
-	});
-	fHooks.refresh();
-}
-
-void DbusMenu::Answer(Waiting& waiting)
-{
-	bool changed = fRevision != waiting.revision;
-	if (!waiting.group) {
-		sd_bus_reply_method_return(waiting.call.get(), "b", int(changed));
-		return;
+	std::vector<int32> updates;
+	std::vector<int32> unknown;
+	bool needsUpdate = menu->NeedsUpdate(call);
+	for (int32 id : asked) {
+		if (FindNode(menu->fLayout, id) == nullptr)
+			unknown.push_back(id);
+		else if (needsUpdate)
+			updates.push_back(id);
+		if (id == 0)
+			menu->fHooks.opened();
 	}
 	sd_bus_message* reply = nullptr;
-	int r = sd_bus_message_new_method_return(waiting.call.get(), &reply);
+	r = sd_bus_message_new_method_return(call, &reply);
 	MessageHandle owned(reply);
-	std::vector<int32> updates = changed ? waiting.ids : std::vector<int32>();
 	if (r >= 0)
 		r = sd_bus_message_append_array(reply, 'i', updates.data(), updates.size() * sizeof(int32));
 	if (r >= 0)
-		r = sd_bus_message_append_array(reply, 'i', waiting.unknown.data(),
-		                                waiting.unknown.size() * sizeof(int32));
-	if (r >= 0)
-		sd_bus_send(nullptr, reply, nullptr);
+		r = sd_bus_message_append_array(reply, 'i', unknown.data(), unknown.size() * sizeof(int32));
+	if (r < 0)
+		return r;
+	return sd_bus_send(nullptr, reply, nullptr);
 }
 
-void DbusMenu::AnswerAll()
+bool DbusMenu::NeedsUpdate(sd_bus_message* call) const
 {
-	if (fWaitTimer != 0) {
-		fLoop.Cancel(fWaitTimer);
-		fWaitTimer = 0;
+	const char* sender = sd_bus_message_get_sender(call);
+	auto served = fServed.find(sender != nullptr ? sender : "");
+	return served == fServed.end() || served->second != fRevision;
+}
+
+void DbusMenu::Served(sd_bus_message* call)
+{
+	const char* sender = sd_bus_message_get_sender(call);
+	std::string name = sender != nullptr ? sender : "";
+	if (fServed.count(name) == 0) {
+		// Panels come and go with their connections; the oldest is forgotten first.
+		if (fServedOrder.size() >= kRememberedPeers) {
+			fServed.erase(fServedOrder.front());
+			fServedOrder.pop_front();
+		}
+		fServedOrder.push_back(name);
 	}
-	std::vector<Waiting> waiting;
-	waiting.swap(fWaiting);
-	for (Waiting& call : waiting)
-		Answer(call);
+	fServed[name] = fRevision;
 }
 
 } // namespace DeskbarHost

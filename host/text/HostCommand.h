@@ -22,27 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "HostModel.h"
 #include "HostText.h"
 
 namespace DeskbarHost {
-
-struct MenuPick {
-	enum class Kind { Label, Index, None };
-	Kind kind = Kind::None;
-	std::string label;
-	int32 index = -1;
-
-	bool operator==(const MenuPick& other) const = default;
-};
-
-// An item or a window: by id when `byId`, else by name (an item's) or title (a window's).
-struct Target {
-	bool byId = false;
-	int32 id = -1;
-	std::string name;
-
-	bool operator==(const Target& other) const = default;
-};
 
 struct HostCommand {
 	enum class Kind { Click, Menu, Close, Type, Press, Items, Windows, Quit, Help };

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Tray.h"
+#include "ViewWatcher.h"
 
 // Xlib's macros (None, Expose ...) come after every header of ours that could meet them.
 #include "KeyInput.h"
@@ -132,9 +133,9 @@ void DisplayFrontEnd::ItemAdded(const TrayItem& item)
 	Post([this, item] { fDock->AddItem(item.id, item.name, item.frame); });
 }
 
-void DisplayFrontEnd::ItemRemoved(int32 id, const std::string&)
+void DisplayFrontEnd::ItemRemoved(const TrayItem& item)
 {
-	Post([this, id] { fDock->RemoveItem(id); });
+	Post([this, id = item.id] { fDock->RemoveItem(id); });
 }
 
 MenuChoice DisplayFrontEnd::AnswerMenu(const MenuDescription& menu)
@@ -411,6 +412,8 @@ void DisplayFrontEnd::Pointer(const XEvent& event)
 		return;
 	fButtons |= bit;
 	fPressed = mirror->Source();
+	if (fPressed == fTrayWindow)
+		fServices.views.Acknowledge(fServices.views.ItemAt(where));
 	fMenuOffset = BPoint(float(button.x_root), float(button.y_root)) - (info.frame.LeftTop() + where);
 	InterfaceHost::PostMouseDown(mirror->Source(), where, fButtons, false, kDisplayOrigin);
 }

@@ -40,11 +40,12 @@ public:
 	DisplayFrontEnd& operator=(const DisplayFrontEnd&) = delete;
 
 	const char* Name() const override { return "X11 display"; }
+	MenuOrigin Origin() const override { return kDisplayOrigin; }
 	status_t Start() override;
 	void Stop() override;
 
 	void ItemAdded(const TrayItem& item) override;
-	void ItemRemoved(int32 id, const std::string& name) override;
+	void ItemRemoved(const TrayItem& item) override;
 	InterfaceHost::MenuChoice AnswerMenu(const InterfaceHost::MenuDescription& menu) override;
 
 	// Whether the display thread still runs (false once stopped or lost). Any thread.

@@ -127,11 +127,11 @@ TEST(EventLoopTest, DescriptorsAndSourcesRunWhenTheyAreReady)
 			loop.Cancel(watch);
 			read.set_value((revents & POLLIN) != 0 && got > 0 ? buffer : "");
 		});
-		// Nothing to poll, then a deadline that has come: the source runs for it.
+		// Nothing to poll, only a deadline: the source runs when it has come.
 		source = loop.AddSource(
 		        [&] {
 			        turns++;
-			        return EventLoop::Poll{-1, 0, turns < 3 ? -1 : 0};
+			        return EventLoop::Poll{-1, 0, 20};
 		        },
 		        [&](short revents) {
 			        loop.Cancel(source);

@@ -19,11 +19,14 @@
 #include <optional>
 #include <utility>
 
-#include "EventLog.h"
+#include "EventLoop.h"
 #include "Eventually.h"
+#include "HostEvents.h"
 #include "InterfaceTestSupport.h"
+#include "MenuBroker.h"
 #include "TestFolders.h"
 #include "Tray.h"
+#include "ViewWatcher.h"
 #include "WindowWatcher.h"
 #include "x11/DisplayFrontEnd.h"
 
@@ -66,11 +69,13 @@ protected:
 		ASSERT_FALSE(fServer->Name().empty()) << "Xvfb did not start";
 		fClient = std::make_unique<XClient>(fServer->Name());
 		ASSERT_TRUE(fClient->Ok());
-		fTray = std::make_unique<Tray>(fLog);
+		fTray = std::make_unique<Tray>(fEvents);
 		ASSERT_EQ(fTray->Start(), B_OK);
-		fWatcher = std::make_unique<WindowWatcher>(fLog, fTray->WindowId());
+		fViews = std::make_unique<ViewWatcher>(*fTray, fEvents, fTimers);
+		fMenus = std::make_unique<MenuBroker>(*fViews);
+		fWatcher = std::make_unique<WindowWatcher>(fEvents, fTray->WindowId());
 		fServices = std::make_unique<HostServices>(
-		        HostServices{fLog, *fTray, *fWatcher, fPresence, [] {}, false});
+		        HostServices{fEvents, *fTray, *fViews, *fMenus, *fWatcher, fPresence, [] {}, false});
 		fFrontEnd = std::make_unique<DisplayFrontEnd>(*fServices, fServer->Name().c_str());
 		ASSERT_EQ(fFrontEnd->Start(), B_OK);
 		fTracker.emplace(InterfaceHost::MenuTrackers(), [this](const MenuDescription& menu) {
@@ -96,6 +101,7 @@ protected:
 		}
 		fFrontEnd.reset();
 		fWatcher.reset();
+		fViews.reset();
 		if (fTray != nullptr)
 			fTray->Stop(2000000);
 		if (fReloads != nullptr && fReloads->Lock())
@@ -120,11 +126,14 @@ protected:
 	std::string SettingsText() { return fSettings.ReadSettings().value_or(""); }
 
 	PrivateSettingsFolder fSettings{"x11-settings"};
-	EventLog fLog{-1};
+	HostEvents fEvents;
+	EventLoop fTimers;
 	TrayPresence fPresence;
 	std::unique_ptr<XvfbServer> fServer;
 	std::unique_ptr<XClient> fClient;
 	std::unique_ptr<Tray> fTray;
+	std::unique_ptr<ViewWatcher> fViews;
+	std::unique_ptr<MenuBroker> fMenus;
 	std::unique_ptr<WindowWatcher> fWatcher;
 	std::unique_ptr<HostServices> fServices;
 	std::unique_ptr<DisplayFrontEnd> fFrontEnd;
