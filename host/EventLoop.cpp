@@ -85,10 +85,19 @@ void EventLoop::Run()
 		int timeout = TimerTimeout();
 		uint64 asked = Now();
 		std::vector<std::pair<Id, int>> deadlines;
-		for (auto& [id, source] : fSources) {
-			Poll poll{source.fd, source.events, -1};
-			if (source.prepare)
-				poll = source.prepare();
+		std::vector<Id> ids;
+		for (const auto& [id, source] : fSources)
+			ids.push_back(id);
+		for (Id id : ids) {
+			auto found = fSources.find(id);
+			if (found == fSources.end())
+				continue; // removed by a prepare of this turn
+			Poll poll{found->second.fd, found->second.events, -1};
+			if (found->second.prepare) {
+				// A copy: the prepare may remove its own source.
+				std::function<Poll()> prepare = found->second.prepare;
+				poll = prepare();
+			}
 			if (poll.fd >= 0) {
 				polled.emplace_back(id, entries.size());
 				entries.push_back({poll.fd, poll.events, 0});

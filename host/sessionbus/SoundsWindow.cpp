@@ -1,5 +1,7 @@
 #include "SoundsWindow.h"
 
+#include "Troubles.h"
+
 #include <AppDefs.h>
 #include <Button.h>
 #include <Message.h>
@@ -79,7 +81,7 @@ void SoundsWindow::Save()
 	}
 	status_t status = choices.Save();
 	if (status != B_OK)
-		std::fprintf(stderr, "deskbar: cannot store the sounds: %s\n", StatusName(status).c_str());
+		SayTrouble("cannot store the sounds: " + StatusName(status));
 	if (allTaken && status == B_OK)
 		PostMessage(B_QUIT_REQUESTED);
 }
