@@ -1,8 +1,9 @@
 // Internal to the interface kit: the one face in which views draw and measure text. Built with
 // FreeType, it is DejaVu Sans Condensed (or DejaVu Sans), anti-aliased; without FreeType, or when
-// no font file can be loaded, it is the kit's tiny built-in glyphs, and the first use says so
-// once on standard error. The font file is $NEWSPERCH_FONT when that is set (empty: the built-in
-// glyphs), else the first DejaVu file found. Every call is safe from any thread.
+// no font file can be loaded, it is the kit's bitmap glyphs (BuiltinGlyphs.h: legible printable
+// ASCII, a box for every other character), and the first use says so once on standard error.
+// The font file is $NEWSPERCH_FONT when that is set (empty: the built-in glyphs), else the first
+// DejaVu file found. Every call is safe from any thread.
 #pragma once
 
 #include <GraphicsDefs.h>

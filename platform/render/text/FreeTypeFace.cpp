@@ -1,6 +1,9 @@
 // Text through FreeType, with the built-in glyphs as the fallback when no font file loads.
 #include <TextFace.h>
 
+#include <BuiltinGlyphs.h>
+#include <Utf8.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -160,32 +163,6 @@ const Glyph& GlyphOf(State& state, int32 key, uint32 codePoint)
 	return glyph;
 }
 
-// The next code point of UTF-8 text; a byte that starts no valid sequence stands for U+FFFD.
-uint32 NextCodePoint(const char*& text)
-{
-	const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-	uint32 first = p[0];
-	int32 length = first < 0x80           ? 1
-	               : (first >> 5) == 0x6  ? 2
-	               : (first >> 4) == 0xe  ? 3
-	               : (first >> 3) == 0x1e ? 4
-	                                      : 0;
-	if (length == 0) {
-		text++;
-		return 0xfffd;
-	}
-	uint32 point = length == 1 ? first : first & (0x7f >> length);
-	for (int32 i = 1; i < length; i++) {
-		if ((p[i] & 0xc0) != 0x80) {
-			text += i;
-			return 0xfffd;
-		}
-		point = (point << 6) | (p[i] & 0x3f);
-	}
-	text += length;
-	return point;
-}
-
 uint8 Mix(uint8 source, uint8 destination, uint32 alpha)
 {
 	return uint8((source * alpha + destination * (255 - alpha) + 127) / 255);
@@ -198,8 +175,10 @@ TextMetrics MetricsOf(float size)
 	State& state = TheState();
 	std::lock_guard<std::mutex> guard(state.lock);
 	Choose(state);
-	if (state.face == nullptr || !SetSize(state, SizeKey(size)))
-		return TextMetrics{float(kGlyphHeight - 1), 1};
+	if (state.face == nullptr)
+		return BuiltinMetrics(size);
+	if (!SetSize(state, SizeKey(size)))
+		return TextMetrics{};
 	const FT_Size_Metrics& metrics = state.face->size->metrics;
 	return TextMetrics{std::ceil(float(metrics.ascender) / 64), std::ceil(float(-metrics.descender) / 64)};
 }
@@ -212,7 +191,7 @@ float TextWidth(const char* text, float size)
 	std::lock_guard<std::mutex> guard(state.lock);
 	Choose(state);
 	if (state.face == nullptr)
-		return float(std::strlen(text) * kGlyphWidth);
+		return BuiltinTextWidth(text, size);
 	int32 key = SizeKey(size);
 	float width = 0;
 	while (*text != '\0')
@@ -228,7 +207,7 @@ void DrawText(FrameBuffer& buffer, const char* text, BPoint baseline, float size
 	std::lock_guard<std::mutex> guard(state.lock);
 	Choose(state);
 	if (state.face == nullptr) {
-		DrawText(buffer, text, BPoint(baseline.x, baseline.y - kGlyphHeight + 1), clip, color);
+		DrawBuiltinText(buffer, text, baseline, size, clip, color);
 		return;
 	}
 	BRect area = clip & buffer.Bounds();

@@ -1,7 +1,8 @@
 // Text in the kit's face: the widths that the system's labels need, anti-aliased drawing inside
-// the line's box, and the built-in glyphs when no font file loads.
+// the line's box, and the built-in glyphs, legible letters, when no font file loads.
 #include "InterfaceTestSupport.h"
 
+#include <BuiltinGlyphs.h>
 #include <TextFace.h>
 #include <View.h>
 #include <Window.h>
@@ -10,12 +11,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
 using namespace interface_test;
 
 constexpr char kCondensed[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+
+// The text drawn in black on white at `size`, the baseline at (2, 14).
+BPrivate::FrameBuffer Drawn(const char* text, float size, int32 width = 100, int32 height = 24)
+{
+	BPrivate::FrameBuffer buffer;
+	buffer.Resize(width, height);
+	std::fill(buffer.bits.begin(), buffer.bits.end(), uint8(255));
+	BPrivate::DrawText(buffer, text, BPoint(2, 14), size, buffer.Bounds(), make_color(0, 0, 0));
+	return buffer;
+}
 
 class TextFaceTest : public testing::Test {
 protected:
@@ -25,7 +38,8 @@ protected:
 
 TEST_F(TextFaceTest, ThePreferencesLabelsFitTheirDividersAtThePlainSize)
 {
-	// Each label starts one pixel in and must end before the field's frame at the divider.
+	// Each label starts one pixel in and must end before the field's frame at the divider, in the
+	// face the windows are laid out for and in the built-in glyphs alike.
 	struct Case {
 		const char* label;
 		float divider;
@@ -37,11 +51,15 @@ TEST_F(TextFaceTest, ThePreferencesLabelsFitTheirDividersAtThePlainSize)
 	};
 	BView view(BRect(0, 0, 9, 9), "measure", B_FOLLOW_NONE, 0);
 	EXPECT_EQ(view.FontSize(), 10);
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.label);
-		float width = view.StringWidth(c.label);
-		EXPECT_GT(width, float(std::strlen(c.label)) * 2);
-		EXPECT_LT(1 + width, c.divider);
+	for (const char* face : {kCondensed, ""}) {
+		SCOPED_TRACE(face);
+		ASSERT_TRUE(BPrivate::UseFontFile(face));
+		for (const Case& c : cases) {
+			SCOPED_TRACE(c.label);
+			float width = view.StringWidth(c.label);
+			EXPECT_GT(width, float(std::strlen(c.label)) * 2);
+			EXPECT_LT(1 + width, c.divider);
+		}
 	}
 }
 
@@ -132,14 +150,62 @@ TEST_F(TextFaceTest, WithoutAFontFileTheBuiltInGlyphsStandInAndSaySo)
 	std::string said = testing::internal::GetCapturedStderr();
 	EXPECT_NE(said.find("built-in glyphs"), std::string::npos) << said;
 	EXPECT_EQ(BPrivate::FontFileInUse(), "");
-	EXPECT_EQ(BPrivate::TextWidth("Port", 10), 4 * BPrivate::kGlyphWidth);
+	// P, o, r and t, each with the gap after it.
+	EXPECT_EQ(BPrivate::TextWidth("Port", 10), 4 + 1 + 4 + 1 + 3 + 1 + 3 + 1);
 	// Measuring and drawing go on quietly.
 	testing::internal::CaptureStderr();
-	BPrivate::FrameBuffer buffer;
-	buffer.Resize(20, 10);
-	BPrivate::DrawText(buffer, "Port", BPoint(0, 8), 10, buffer.Bounds(), make_color(0, 0, 0));
+	BPrivate::FrameBuffer buffer = Drawn("Port", 10);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-	EXPECT_NE(buffer.PixelAt(1, 5).alpha, 0);
+	// The stem of the P, from the cap height down to the baseline.
+	for (int32 y = 14 - 7; y < 14; y++)
+		EXPECT_EQ(buffer.PixelAt(2, y).red, 0) << y;
+}
+
+TEST_F(TextFaceTest, TheBuiltInGlyphsAreTheLettersOfTheirTableAndNoTwoAlike)
+{
+	ASSERT_TRUE(BPrivate::UseFontFile(""));
+	struct Case {
+		float size;
+		int32 scale;
+	} cases[] = {{10, 1}, {20, 2}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.size);
+		// Each picture as text, one character per pixel, to find two glyphs alike.
+		std::map<std::string, char> pictures;
+		for (char character = ' '; character <= '~'; character++) {
+			SCOPED_TRACE(std::string(1, character));
+			const char text[] = {character, '\0'};
+			BPrivate::FrameBuffer buffer = Drawn(text, c.size, 16, 36);
+			const BPrivate::BuiltinGlyph& glyph = BPrivate::BuiltinGlyphOf(uint8(character));
+			EXPECT_EQ(BPrivate::TextWidth(text, c.size), float((glyph.width + 1) * c.scale));
+			const int32 top = 14 - BPrivate::kBuiltinRowsAbove * c.scale;
+			std::string picture;
+			int wrong = 0;
+			for (int32 y = 0; y < buffer.height; y++) {
+				for (int32 x = 0; x < buffer.width; x++) {
+					int32 column = (x - 2) / c.scale, row = (y - top) / c.scale;
+					bool inside = x >= 2 && y >= top && column < glyph.width && row < BPrivate::kBuiltinRows;
+					bool want = inside && glyph.Inked(column, row);
+					bool inked = buffer.PixelAt(x, y).red == 0;
+					wrong += inked != want || (!inked && buffer.PixelAt(x, y).red != 255);
+					if (inside)
+						picture += inked ? '#' : '.';
+				}
+			}
+			EXPECT_EQ(wrong, 0);
+			auto [alike, fresh] = pictures.emplace(picture, character);
+			EXPECT_TRUE(fresh) << "drawn as " << alike->second << " is";
+			if (character != ' ') {
+				EXPECT_NE(picture.find('#'), std::string::npos) << "blank";
+			}
+		}
+	}
+	// Every other character is one box, as wide as a letter: a two-byte é, a three-byte €.
+	const BPrivate::BuiltinGlyph& box = BPrivate::BuiltinGlyphOf(0xe9);
+	EXPECT_EQ(&BPrivate::BuiltinGlyphOf(0x20ac), &box);
+	EXPECT_EQ(BPrivate::TextWidth("\xc3\xa9\xe2\x82\xac", 10), float(2 * (box.width + 1)));
+	for (char character = ' '; character <= '~'; character++)
+		EXPECT_NE(&BPrivate::BuiltinGlyphOf(uint8(character)), &box) << character;
 }
 
 } // namespace
