@@ -56,4 +56,6 @@ bool UseFontFile(const std::string& path)
 	return path.empty();
 }
 
+void ChooseFaceAgain() {}
+
 } // namespace BPrivate

@@ -1,7 +1,9 @@
-// Text through FreeType, with the built-in glyphs as the fallback when no font file loads.
+// Text through FreeType in the face that the desktop's font matching finds, with the built-in
+// glyphs as the fallback when no face loads.
 #include <TextFace.h>
 
 #include <BuiltinGlyphs.h>
+#include <FontMatch.h>
 #include <Utf8.h>
 
 #include <ft2build.h>
@@ -19,13 +21,6 @@
 namespace BPrivate {
 
 namespace {
-
-const char* const kCandidates[] = {
-        // The condensed face is the one in which the labels of a small window fit the widths
-        // their programs give them at the plain font size.
-        "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-};
 
 constexpr float kSmallestSize = 1;
 constexpr float kLargestSize = 256;
@@ -68,7 +63,7 @@ void Unload(State& state)
 	state.sizeSet = -1;
 }
 
-bool Load(State& state, const std::string& path, std::string* why)
+bool Load(State& state, const FontFace& file, std::string* why)
 {
 	Unload(state);
 	if (state.library == nullptr && FT_Init_FreeType(&state.library) != 0) {
@@ -77,7 +72,7 @@ bool Load(State& state, const std::string& path, std::string* why)
 		return false;
 	}
 	FT_Face face = nullptr;
-	if (FT_New_Face(state.library, path.c_str(), 0, &face) != 0) {
+	if (FT_New_Face(state.library, file.file.c_str(), file.index, &face) != 0) {
 		*why = "not a font file FreeType can read";
 		return false;
 	}
@@ -87,36 +82,41 @@ bool Load(State& state, const std::string& path, std::string* why)
 		return false;
 	}
 	state.face = face;
-	state.path = path;
+	state.path = file.file;
 	return true;
 }
 
-void FallBack(const std::string& reason)
+void Say(const std::string& what)
 {
-	std::fprintf(stderr, "interface kit: %s; text is drawn in built-in glyphs\n", reason.c_str());
+	std::fprintf(stderr, "interface kit: %s\n", what.c_str());
 }
 
-// The first choice of the process: the named file or the first DejaVu file found.
+// The choice of the process: the named file, else the desktop's best face for the kit.
 void Choose(State& state)
 {
 	if (state.chosen)
 		return;
 	state.chosen = true;
+	std::string passedOver;
 	std::string why;
 	if (const char* named = std::getenv("NEWSPERCH_FONT")) {
 		if (*named == '\0')
 			return;
-		if (!Load(state, named, &why))
-			FallBack(std::string("cannot use the font ") + named + ": " + why);
-		return;
-	}
-	std::string tried;
-	for (const char* candidate : kCandidates) {
-		if (Load(state, candidate, &why))
+		if (Load(state, FontFace{named, 0}, &why))
 			return;
-		tried += std::string(tried.empty() ? "" : ", ") + candidate;
+		passedOver = std::string("cannot use the font ") + named + ": " + why;
 	}
-	FallBack("no font file found (looked for " + tried + ")");
+	// A face that fontconfig lists and FreeType cannot read is passed over quietly, as the
+	// desktop's own programs pass over it.
+	for (const FontFace& face : MatchTextFaces()) {
+		if (Load(state, face, &why)) {
+			if (!passedOver.empty())
+				Say(passedOver + "; text is drawn in " + face.file);
+			return;
+		}
+	}
+	Say((passedOver.empty() ? std::string("fontconfig finds no font for text") : passedOver) +
+	    "; text is drawn in built-in glyphs");
 }
 
 int32 SizeKey(float size)
@@ -267,10 +267,18 @@ bool UseFontFile(const std::string& path)
 		return true;
 	}
 	std::string why;
-	if (Load(state, path, &why))
+	if (Load(state, FontFace{path, 0}, &why))
 		return true;
-	FallBack("cannot use the font " + path + ": " + why);
+	Say("cannot use the font " + path + ": " + why + "; text is drawn in built-in glyphs");
 	return false;
+}
+
+void ChooseFaceAgain()
+{
+	State& state = TheState();
+	std::lock_guard<std::mutex> guard(state.lock);
+	Unload(state);
+	state.chosen = false;
 }
 
 } // namespace BPrivate

@@ -1,6 +1,8 @@
 // Text in the kit's face: the widths that the system's labels need, anti-aliased drawing inside
-// the line's box, and the built-in glyphs, legible letters, when no font file loads.
+// the line's box, the face chosen from the environment and the desktop's fonts, and the built-in
+// glyphs, legible letters, when no font file loads.
 #include "InterfaceTestSupport.h"
+#include "TestFolders.h"
 
 #include <BuiltinGlyphs.h>
 #include <TextFace.h>
@@ -12,13 +14,16 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace interface_test;
 
 constexpr char kCondensed[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+constexpr char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The text drawn in black on white at `size`, the baseline at (2, 14).
 BPrivate::FrameBuffer Drawn(const char* text, float size, int32 width = 100, int32 height = 24)
@@ -206,6 +211,59 @@ TEST_F(TextFaceTest, TheBuiltInGlyphsAreTheLettersOfTheirTableAndNoTwoAlike)
 	EXPECT_EQ(BPrivate::TextWidth("\xc3\xa9\xe2\x82\xac", 10), float(2 * (box.width + 1)));
 	for (char character = ' '; character <= '~'; character++)
 		EXPECT_NE(&BPrivate::BuiltinGlyphOf(uint8(character)), &box) << character;
+}
+
+TEST_F(TextFaceTest, TheFirstCallChoosesFromTheEnvironmentThenFontconfig)
+{
+	// The desktop's matching prefers the condensed face exactly as the windows' layout needs; a
+	// named file that cannot be used gives way to it, and a machine without fonts to the built-in
+	// glyphs, each said in one line.
+	TemporaryFolder folder("newsperch-fonts");
+	std::string noFonts =
+	        folder.Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" +
+	                                           folder.File("cache") + "</cachedir></fontconfig>\n");
+	struct Case {
+		const char* what;
+		std::optional<std::string> named;
+		std::optional<std::string> configuration;
+		std::string want;
+		std::vector<std::string> said;
+	} cases[] = {
+	        {"unset", std::nullopt, std::nullopt, kCondensed, {}},
+	        {"a file", kSans, std::nullopt, kSans, {}},
+	        {"empty", "", std::nullopt, "", {}},
+	        {"pointing nowhere",
+	         "/nonexistent/font.ttf",
+	         std::nullopt,
+	         kCondensed,
+	         {"interface kit: cannot use the font /nonexistent/font.ttf",
+	          std::string("drawn in ") + kCondensed}},
+	        {"unset, no fonts",
+	         std::nullopt,
+	         noFonts,
+	         "",
+	         {"interface kit: fontconfig finds no font for text; text is drawn in built-in glyphs"}},
+	        {"pointing nowhere, no fonts",
+	         "/nonexistent/font.ttf",
+	         noFonts,
+	         "",
+	         {"interface kit: cannot use the font /nonexistent/font.ttf", "drawn in built-in glyphs"}},
+	};
+	EnvironmentValue font("NEWSPERCH_FONT");
+	EnvironmentValue fontconfig("FONTCONFIG_FILE");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		font.Set(c.named);
+		fontconfig.Set(c.configuration);
+		BPrivate::ChooseFaceAgain();
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(BPrivate::FontFileInUse(), c.want);
+		EXPECT_GT(BPrivate::TextWidth("Port", 10), 0);
+		std::string said = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.said.empty() ? 0 : 1) << said;
+		for (const std::string& part : c.said)
+			EXPECT_NE(said.find(part), std::string::npos) << said;
+	}
 }
 
 } // namespace
