@@ -9,6 +9,9 @@
 // call. When the built-in glyphs stand in unasked, or a named file does not load, one line on
 // standard error says so, once.
 //
+// Rendered glyphs are kept for reuse up to kGlyphCacheBytes, the least recently used dropped
+// first; a dropped glyph is rendered again when it is next drawn, to the same pixels.
+//
 // Every call is safe from any thread.
 #pragma once
 
@@ -16,12 +19,16 @@
 #include <Painter.h>
 #include <Rect.h>
 
+#include <cstddef>
 #include <string>
 
 namespace BPrivate {
 
 // The size of text in views and menus unless they set another: the platform's plain font size.
 inline constexpr float kDefaultFontSize = 10;
+// The bound of the glyph cache, which text from outside (a feed's titles) fills at will: at the
+// plain size near 3,000 glyphs. One glyph larger than the bound is kept alone.
+inline constexpr size_t kGlyphCacheBytes = 512 * 1024;
 
 struct TextMetrics {
 	// Above and below the baseline, in whole pixels.
@@ -49,5 +56,12 @@ bool UseFontFile(const std::string& path);
 // $NEWSPERCH_FONT and the desktop's fonts as they are then, and says again what it says. For
 // tests.
 void ChooseFaceAgain();
+
+struct GlyphCacheLevel {
+	size_t bytes = 0;
+	size_t glyphs = 0;
+};
+// What the glyph cache holds now (bytes as GlyphCache.h counts them). For tests.
+GlyphCacheLevel GlyphCacheInUse();
 
 } // namespace BPrivate

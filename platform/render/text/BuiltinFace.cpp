@@ -58,4 +58,9 @@ bool UseFontFile(const std::string& path)
 
 void ChooseFaceAgain() {}
 
+GlyphCacheLevel GlyphCacheInUse()
+{
+	return GlyphCacheLevel{};
+}
+
 } // namespace BPrivate

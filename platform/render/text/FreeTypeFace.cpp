@@ -4,6 +4,7 @@
 
 #include <BuiltinGlyphs.h>
 #include <FontMatch.h>
+#include <GlyphCache.h>
 #include <Utf8.h>
 
 #include <ft2build.h>
@@ -14,9 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <vector>
+#include <utility>
 
 namespace BPrivate {
 
@@ -25,15 +25,6 @@ namespace {
 constexpr float kSmallestSize = 1;
 constexpr float kLargestSize = 256;
 
-struct Glyph {
-	int32 left = 0;
-	int32 top = 0;
-	int32 width = 0;
-	int32 height = 0;
-	std::vector<uint8> coverage;
-	float advance = 0;
-};
-
 struct State {
 	std::mutex lock;
 	// Guarded by lock.
@@ -41,8 +32,8 @@ struct State {
 	FT_Library library = nullptr;
 	FT_Face face = nullptr;
 	std::string path;
-	// By size in 1/64 pixel, then code point.
-	std::map<std::pair<int32, uint32>, Glyph> glyphs;
+	// By size in 1/64 pixel and code point.
+	GlyphCache glyphs{kGlyphCacheBytes};
 	int32 sizeSet = -1;
 };
 
@@ -59,7 +50,7 @@ void Unload(State& state)
 		FT_Done_Face(state.face);
 	state.face = nullptr;
 	state.path.clear();
-	state.glyphs.clear();
+	state.glyphs.Clear();
 	state.sizeSet = -1;
 }
 
@@ -134,12 +125,12 @@ bool SetSize(State& state, int32 key)
 	return true;
 }
 
+// Valid until the next call: a glyph rendered now may push out the one before.
 const Glyph& GlyphOf(State& state, int32 key, uint32 codePoint)
 {
-	auto found = state.glyphs.find({key, codePoint});
-	if (found != state.glyphs.end())
-		return found->second;
-	Glyph& glyph = state.glyphs[{key, codePoint}];
+	if (const Glyph* held = state.glyphs.Find(key, codePoint))
+		return *held;
+	Glyph glyph;
 	// Light hinting keeps the shapes crisp on the pixel grid vertically, while the advances stay
 	// the designed ones, so that widths grow with the size and not with rounding.
 	if (SetSize(state, key) &&
@@ -160,7 +151,7 @@ const Glyph& GlyphOf(State& state, int32 key, uint32 codePoint)
 			}
 		}
 	}
-	return glyph;
+	return state.glyphs.Keep(key, codePoint, std::move(glyph));
 }
 
 uint8 Mix(uint8 source, uint8 destination, uint32 alpha)
@@ -279,6 +270,13 @@ void ChooseFaceAgain()
 	std::lock_guard<std::mutex> guard(state.lock);
 	Unload(state);
 	state.chosen = false;
+}
+
+GlyphCacheLevel GlyphCacheInUse()
+{
+	State& state = TheState();
+	std::lock_guard<std::mutex> guard(state.lock);
+	return GlyphCacheLevel{state.glyphs.Bytes(), state.glyphs.Count()};
 }
 
 } // namespace BPrivate

@@ -1,6 +1,6 @@
 // Text in the kit's face: the widths that the system's labels need, anti-aliased drawing inside
-// the line's box, the face chosen from the environment and the desktop's fonts, and the built-in
-// glyphs, legible letters, when no font file loads.
+// the line's box, the face chosen from the environment and the desktop's fonts, the built-in
+// glyphs when no font file loads, and a glyph cache that stays within its bound.
 #include "InterfaceTestSupport.h"
 #include "TestFolders.h"
 
@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,6 +25,25 @@ using namespace interface_test;
 
 constexpr char kCondensed[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
 constexpr char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The UTF-8 text of the code points [first, first + count).
+std::string CodePoints(uint32 first, uint32 count)
+{
+	std::string text;
+	for (uint32 c = first; c < first + count; c++) {
+		if (c < 0x80) {
+			text += char(c);
+		} else if (c < 0x800) {
+			text += char(0xc0 | c >> 6);
+			text += char(0x80 | (c & 0x3f));
+		} else {
+			text += char(0xe0 | c >> 12);
+			text += char(0x80 | (c >> 6 & 0x3f));
+			text += char(0x80 | (c & 0x3f));
+		}
+	}
+	return text;
+}
 
 // The text drawn in black on white at `size`, the baseline at (2, 14).
 BPrivate::FrameBuffer Drawn(const char* text, float size, int32 width = 100, int32 height = 24)
@@ -264,6 +284,60 @@ TEST_F(TextFaceTest, TheFirstCallChoosesFromTheEnvironmentThenFontconfig)
 		for (const std::string& part : c.said)
 			EXPECT_NE(said.find(part), std::string::npos) << said;
 	}
+}
+
+TEST_F(TextFaceTest, TheGlyphCacheLevelsOffAndADroppedGlyphDrawsTheSame)
+{
+	BPrivate::FrameBuffer first = Drawn("Save Settings", 10);
+	EXPECT_EQ(Drawn("Save Settings", 10).bits, first.bits);
+	// Fresh code points at two sizes, as a feed's titles may bring them: well over what the bound
+	// holds, so that the glyphs drawn above are the least recently used and go first.
+	size_t fed = 0, most = 0;
+	for (float size : {10.0f, 24.0f}) {
+		for (uint32 c = 0xa0; c < 0x3000; c += 64, fed += 64) {
+			BPrivate::TextWidth(CodePoints(c, 64).c_str(), size);
+			most = std::max(most, BPrivate::GlyphCacheInUse().bytes);
+		}
+	}
+	BPrivate::GlyphCacheLevel level = BPrivate::GlyphCacheInUse();
+	EXPECT_LE(most, BPrivate::kGlyphCacheBytes);
+	EXPECT_GT(level.bytes, BPrivate::kGlyphCacheBytes / 2) << "the feed never filled the cache";
+	EXPECT_LT(level.glyphs, fed / 4);
+	EXPECT_EQ(Drawn("Save Settings", 10).bits, first.bits);
+}
+
+TEST_F(TextFaceTest, CallsFromManyThreadsAgreeWithOneThread)
+{
+	// Each thread measures and draws its own fresh characters, so that the threads render, keep
+	// and drop glyphs in the one cache at the same time.
+	constexpr int kThreads = 4;
+	constexpr uint32 kEach = 0x600;
+	struct Result {
+		std::vector<float> widths;
+		std::vector<uint8> bits;
+	};
+	auto run = [](int thread) {
+		Result result;
+		for (uint32 c = 0xa0 + uint32(thread) * kEach; c < 0xa0 + uint32(thread + 1) * kEach; c += 16)
+			result.widths.push_back(BPrivate::TextWidth(CodePoints(c, 16).c_str(), 24));
+		result.bits = Drawn(CodePoints(0xa0 + uint32(thread) * kEach, 8).c_str(), 24).bits;
+		return result;
+	};
+	std::vector<Result> alone;
+	for (int t = 0; t < kThreads; t++)
+		alone.push_back(run(t));
+	std::vector<Result> together(kThreads);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < kThreads; t++)
+		threads.emplace_back([&, t] { together[size_t(t)] = run(t); });
+	for (std::thread& thread : threads)
+		thread.join();
+	for (int t = 0; t < kThreads; t++) {
+		SCOPED_TRACE(t);
+		EXPECT_EQ(together[size_t(t)].widths, alone[size_t(t)].widths);
+		EXPECT_EQ(together[size_t(t)].bits, alone[size_t(t)].bits);
+	}
+	EXPECT_LE(BPrivate::GlyphCacheInUse().bytes, BPrivate::kGlyphCacheBytes);
 }
 
 } // namespace
