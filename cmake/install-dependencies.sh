@@ -11,9 +11,10 @@ packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev
 packages+=(desktop-file-utils dpkg-dev file lintian)
 # The desktop tray: sd-bus, libcanberra, and for its tests a session bus and the sound theme.
 packages+=(pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedesktop)
-# The X display front end and its tests: Xlib with XShm, XTest, FreeType and the DejaVu faces,
-# and Xvfb servers of the tests' own.
-packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev xvfb fonts-dejavu-core fonts-dejavu-extra)
+# The X display front end and its tests: Xlib with XShm, XTest, FreeType with the faces found
+# through fontconfig, the DejaVu faces, and Xvfb servers of the tests' own.
+packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev xvfb fonts-dejavu-core
+	fonts-dejavu-extra)
 if [[ "${1:-}" == bench ]]; then
 	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux)
 fi
