@@ -23,6 +23,7 @@ namespace DeskbarHost {
 namespace {
 
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kNoWatcher = "no StatusNotifierWatcher";
 
 // A stable id for the panel's own settings: the item's file name, else the item's name.
 std::string StableId(const TrayItem& item)
@@ -297,11 +298,11 @@ void DesktopTray::SoundOnBus(const std::string& event, int32 id, const std::stri
 void DesktopTray::WatcherChanged(const std::string& owner)
 {
 	fWatcherPresent = !owner.empty();
-	if (!fWatcherPresent && !fSaidNoWatcher) {
-		fSaidNoWatcher = true;
-		Complain("no StatusNotifierWatcher on the session bus: the tray's items wait for a panel to show "
-		         "them");
-	}
+	// Said once for the whole run: a watcher that comes and goes with its panel must not fill the
+	// log.
+	if (!fWatcherPresent)
+		StartTrouble(kNoWatcher, "no StatusNotifierWatcher on the session bus: the tray's items wait for a "
+		                         "panel to show them");
 	for (auto& [id, entry] : fEntries) {
 		entry->registrationFailed = false;
 		if (fWatcherPresent)

@@ -93,7 +93,6 @@ private:
 	std::unique_ptr<Notifier> fNotifier;
 	std::map<int32, std::unique_ptr<Entry>> fEntries;
 	bool fWatcherPresent = false;
-	bool fSaidNoWatcher = false;
 };
 
 } // namespace DeskbarHost
