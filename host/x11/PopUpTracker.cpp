@@ -190,7 +190,7 @@ void PopUpTracker::OpenLevel(const std::vector<MenuEntry>& entries, BPoint where
 	ScreenPoint place = PlaceMenu(at, clickToOpen, level.layout.width, level.layout.height, fWorkArea);
 	level.left = place.x;
 	level.top = place.y;
-	ShowLevel(level);
+	ShowLevel(std::move(level));
 }
 
 void PopUpTracker::OpenSubmenu(const std::vector<MenuEntry>& entries, int top)
@@ -203,7 +203,7 @@ void PopUpTracker::OpenSubmenu(const std::vector<MenuEntry>& entries, int top)
 	ScreenPoint place = PlaceSubmenu(parentBox, top, level.layout.width, level.layout.height, fWorkArea);
 	level.left = place.x;
 	level.top = place.y;
-	ShowLevel(level);
+	ShowLevel(std::move(level));
 }
 
 void PopUpTracker::ShowLevel(Level level)
@@ -222,7 +222,8 @@ void PopUpTracker::ShowLevel(Level level)
 	fX.SetAtoms(level.window, "_NET_WM_WINDOW_TYPE", type, 1);
 	fX.SetText(level.window, "_NET_WM_NAME", fMenu.title);
 	XMapRaised(display, level.window);
-	fLevels.push_back(level);
+	level.image = std::make_unique<SharedImage>(fX, width, height);
+	fLevels.push_back(std::move(level));
 	Paint(fLevels.size() - 1);
 }
 
@@ -237,9 +238,15 @@ void PopUpTracker::CloseLevelsAfter(size_t level)
 
 void PopUpTracker::Paint(size_t index)
 {
-	const Level& level = fLevels[index];
-	InterfaceHost::Pixels pixels = BPrivate::PaintMenu(*level.entries, level.layout, level.highlighted);
-	fX.PutPixels(level.window, pixels.bits.data(), pixels.width * 4, 0, 0, 0, 0, pixels.width, pixels.height);
+	Level& level = fLevels[index];
+	level.picture = BPrivate::PaintMenu(*level.entries, level.layout, level.highlighted);
+	Put(index, {{0, 0, level.picture.width, level.picture.height}});
+}
+
+void PopUpTracker::Put(size_t index, const std::vector<ImageArea>& areas)
+{
+	Level& level = fLevels[index];
+	level.image->Put(level.window, level.picture.bits.data(), level.picture.width * 4, areas);
 }
 
 void PopUpTracker::Highlight(size_t index, int32 entry)
@@ -249,9 +256,18 @@ void PopUpTracker::Highlight(size_t index, int32 entry)
 		entry = -1;
 	if (level.highlighted == entry)
 		return;
+	int32 left = level.highlighted;
 	level.highlighted = entry;
 	CloseLevelsAfter(index);
-	Paint(index);
+	std::vector<ImageArea> areas;
+	for (int32 changed : {left, entry}) {
+		if (changed < 0)
+			continue;
+		BPrivate::PaintMenuEntry(level.picture, *level.entries, level.layout, changed, entry);
+		BRect rect = level.layout.entries[size_t(changed)];
+		areas.push_back({int(rect.left), int(rect.top), rect.IntegerWidth(), rect.IntegerHeight()});
+	}
+	Put(index, areas);
 }
 
 std::pair<int, int32> PopUpTracker::Hit(int rootX, int rootY) const
@@ -274,8 +290,10 @@ bool PopUpTracker::Handle(const XEvent& event)
 	switch (event.type) {
 	case Expose:
 		for (size_t i = 0; i < fLevels.size(); i++) {
-			if (fLevels[i].window == event.xexpose.window && event.xexpose.count == 0)
-				Paint(i);
+			if (fLevels[i].window == event.xexpose.window) {
+				const XExposeEvent& exposed = event.xexpose;
+				Put(i, {{exposed.x, exposed.y, exposed.width, exposed.height}});
+			}
 		}
 		break;
 	case MotionNotify:
@@ -437,6 +455,8 @@ void PopUpTracker::Finish(const InterfaceHost::MenuChoice& choice)
 			CloseLevelsAfter(0);
 		if (!fLevels.empty())
 			XDestroyWindow(display, fLevels.front().window);
+		// The levels' images let go of their segments in requests that go with this flush.
+		fLevels.clear();
 		XFlush(display);
 	}
 	fLevels.clear();

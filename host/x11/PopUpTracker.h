@@ -1,21 +1,24 @@
 // A pop-up menu on the display: one override-redirect window per open level, drawn by the kit's
-// menu painter at the menu's font size, placed as the desktop's own menus are (see PlaceMenu and
+// menu painter at the menu's font size and put as a SharedImage (a highlight that moves sends
+// only the entries it changes), placed as the desktop's own menus are (see PlaceMenu and
 // PlaceSubmenu) within the work area the window manager gives (_NET_WORKAREA, else the screen),
-// tracked with the pointer and the keys while it holds the pointer and keyboard grabs. Moving over an entry
-// highlights it and opens its submenu to the side; releasing on an entry, or Return, chooses it; Up and Down
-// move, Right opens and Left closes a submenu; Escape, or a press outside every level, closes it choosing
-// nothing. A release of the button that opened it, before it was moved onto an entry, leaves it open. Owned
-// and used by the display's thread alone. The answer is given exactly once: the choice, or no choice when the
-// tracker goes without one.
+// tracked with the pointer and the keys while it holds the pointer and keyboard grabs. Moving
+// over an entry highlights it and opens its submenu to the side; releasing on an entry, or
+// Return, chooses it; Up and Down move, Right opens and Left closes a submenu; Escape, or a press
+// outside every level, closes it choosing nothing. A release of the button that opened it, before
+// it was moved onto an entry, leaves it open. Owned and used by the display's thread alone. The
+// answer is given exactly once: the choice, or no choice when the tracker goes without one.
 #pragma once
 
 #include <InterfaceHost.h>
 #include <MenuPainter.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "SharedImage.h"
 #include "XConnection.h"
 
 namespace DeskbarHost {
@@ -76,6 +79,10 @@ private:
 		int left = 0;
 		int top = 0;
 		int32 highlighted = -1;
+		// What the window shows; a highlight that moves paints and puts only the entries it
+		// leaves and reaches.
+		InterfaceHost::Pixels picture;
+		std::unique_ptr<SharedImage> image;
 	};
 
 	// The top level at the point, or a submenu beside the deepest level, `top` level with its
@@ -85,6 +92,7 @@ private:
 	void ShowLevel(Level level);
 	void CloseLevelsAfter(size_t level);
 	void Paint(size_t level);
+	void Put(size_t level, const std::vector<ImageArea>& areas);
 	void Highlight(size_t level, int32 entry);
 	// The level and entry under a root point; level -1 outside every level.
 	std::pair<int, int32> Hit(int rootX, int rootY) const;

@@ -28,6 +28,7 @@
 #include "x11/DisplayFrontEnd.h"
 
 // Xlib's macros after every header of ours.
+#include "RequestRecorder.h"
 #include "XClient.h"
 #include "XvfbServer.h"
 
@@ -468,6 +469,66 @@ TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 		EXPECT_EQ(fChosen.Take().value_or("(no answer)"), c.want);
 		EXPECT_TRUE(fClient->AwaitPopUps(0).empty());
 	}
+}
+
+TEST_F(DisplayMenuTest, AHighlightMovePutsOnlyTheEntriesItLeavesAndReaches)
+{
+	Window menu = Open();
+	ASSERT_NE(menu, 0u);
+	std::vector<InterfaceHost::MenuEntry> entries = MenuView::Entries();
+	ASSERT_TRUE(fClient->AwaitImage(menu, [&](const Image& shown) {
+		return SamePixels(shown, BPrivate::PaintMenu(entries, fLayout, -1));
+	}));
+	RequestRecorder recorder(fServer->Name(), menu);
+	ASSERT_TRUE(recorder.Ok()) << "the server records no requests";
+	struct Case {
+		const char* what;
+		int32 onto;
+		int32 highlighted;
+		std::vector<int32> changed;
+	} cases[] = {
+	        {"onto an entry", 2, 2, {2}},
+	        {"on to the next, which is marked", 3, 3, {2, 3}},
+	        {"onto a disabled entry, which takes no highlight", 4, -1, {3}},
+	        {"onto the separator with nothing highlighted", 1, -1, {}},
+	        {"back up onto an entry", 2, 2, {2}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto [x, y] = EntryCenter(menu, fLayout, c.onto);
+		fClient->MoveTo(x, y);
+		InterfaceHost::Pixels drawn = BPrivate::PaintMenu(entries, fLayout, c.highlighted);
+		ASSERT_TRUE(fClient->AwaitImage(menu, [&](const Image& shown) { return SamePixels(shown, drawn); }));
+		std::optional<std::vector<RecordedRequest>> requests = recorder.Take();
+		ASSERT_TRUE(requests);
+		size_t bytes = 0;
+		int area = 0;
+		for (const RecordedRequest& request : *requests) {
+			bytes += request.bytes;
+			if (!request.put)
+				continue;
+			area += request.put->width * request.put->height;
+			bool inAChangedEntry = false;
+			for (int32 changed : c.changed) {
+				BRect rect = fLayout.entries[size_t(changed)];
+				inAChangedEntry = inAChangedEntry ||
+				                  (request.put->x >= int(rect.left) && request.put->y >= int(rect.top) &&
+				                   request.put->x + request.put->width <= int(rect.right) + 1 &&
+				                   request.put->y + request.put->height <= int(rect.bottom) + 1);
+			}
+			EXPECT_TRUE(inAChangedEntry)
+			        << "a picture put at " << request.put->width << "x" << request.put->height << "+"
+			        << request.put->x << "+" << request.put->y;
+		}
+		int wanted = 0;
+		for (int32 changed : c.changed)
+			wanted += fLayout.entries[size_t(changed)].IntegerWidth() *
+			          fLayout.entries[size_t(changed)].IntegerHeight();
+		EXPECT_EQ(area, wanted);
+		EXPECT_LT(bytes, 10u * 1024u);
+	}
+	fClient->Key("Escape");
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
 }
 
 TEST_F(DisplayMenuTest, ButtonsTheMenuTookAreNotHeldForTheNextClick)

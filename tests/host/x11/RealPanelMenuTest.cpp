@@ -1,7 +1,8 @@
 // The whole host's pop-up menu as a person meets it on a real desktop: openbox and tint2, the
 // programs a person runs, on an Xvfb of the test's own. The icon docks in tint2's tray through
 // XEmbed, a right click on it opens the menu, and the menu's window as the server has it is
-// checked against the icon, the panel and the work area that the window manager gives.
+// checked against the icon, the panel and the work area that the window manager gives; moving
+// over the entries, the host's requests are counted as the server takes them.
 #include <InterfaceHost.h>
 #include <MenuPainter.h>
 #include <TextFace.h>
@@ -14,6 +15,7 @@
 #include "TrayFixture.h"
 
 // Xlib's macros after every header of ours.
+#include "RequestRecorder.h"
 #include "XClient.h"
 #include "XvfbServer.h"
 
@@ -22,6 +24,8 @@ namespace {
 using namespace system_test;
 using x11_test::Geometry;
 using x11_test::Image;
+using x11_test::RecordedRequest;
+using x11_test::RequestRecorder;
 using x11_test::XClient;
 using x11_test::XvfbServer;
 
@@ -248,6 +252,66 @@ TEST_F(RealPanelMenuTest, TheMenuOpensBesideTheIconAndLeavesThePanelClear)
 			EXPECT_EQ(submenu.x + submenu.width, menu.x + 1) << where;
 		fClient->Key("Escape");
 		EXPECT_TRUE(fClient->AwaitPopUps(0).empty());
+	}
+}
+
+TEST_F(RealPanelMenuTest, AHighlightMoveSendsTheServerOnlyTheRowsThatChange)
+{
+	StartDisplayHost();
+	std::optional<Geometry> panel = StartPanel(Tint2Configuration("bottom", "S"));
+	ASSERT_TRUE(panel);
+	std::optional<Geometry> icon = AwaitIcon(*panel);
+	ASSERT_TRUE(icon);
+	auto [window, entries] = OpenMenu(*icon);
+	ASSERT_NE(window, 0u);
+	ASSERT_EQ(entries.size(), 2 + kItems.size());
+	Geometry menu = fClient->GeometryOf(window);
+	BPrivate::MenuLayout layout = BPrivate::LayOutMenu(entries, BPrivate::kDefaultFontSize);
+	RequestRecorder recorder(fServer->Name(), window);
+	ASSERT_TRUE(recorder.Ok()) << "the server records no requests";
+	ASSERT_TRUE(recorder.Take());
+
+	// From news item to news item, top to bottom and back up: each move changes two rows.
+	std::vector<int32> path;
+	for (int32 i = 2; i < int32(entries.size()); i++)
+		path.push_back(i);
+	for (int32 i = int32(entries.size()) - 2; i >= 2; i--)
+		path.push_back(i);
+	int32 previous = -1;
+	for (int32 entry : path) {
+		SCOPED_TRACE("onto entry " + std::to_string(entry));
+		BRect row = layout.entries[size_t(entry)];
+		fClient->MoveTo(menu.x + int(row.left + row.right) / 2, menu.y + int(row.top + row.bottom) / 2);
+		// The highlight shows where the painter puts it, left of the label.
+		int x = int(row.left) + 2, y = int(row.top) + 1;
+		rgb_color highlight = BPrivate::PaintMenu(entries, layout, entry).At(x, y);
+		uint32_t wanted = uint32_t(highlight.red) << 16 | uint32_t(highlight.green) << 8 | highlight.blue;
+		ASSERT_TRUE(
+		        fClient->AwaitImage(window, [&](const Image& shown) { return shown.At(x, y) == wanted; }));
+		std::optional<std::vector<RecordedRequest>> requests = recorder.Take();
+		ASSERT_TRUE(requests) << "the server's copy of the requests did not come";
+		size_t bytes = 0;
+		int area = 0;
+		for (const RecordedRequest& request : *requests) {
+			bytes += request.bytes;
+			if (!request.put)
+				continue;
+			area += request.put->width * request.put->height;
+			// Only the rows of the entry left and of the entry reached.
+			bool inRows = false;
+			for (int32 changed : {previous, entry}) {
+				if (changed < 0)
+					continue;
+				BRect rect = layout.entries[size_t(changed)];
+				inRows = inRows ||
+				         Inside(*request.put, Geometry{0, int(rect.top), menu.width, rect.IntegerHeight()});
+			}
+			EXPECT_TRUE(inRows) << "a picture put at " << Text(*request.put);
+		}
+		EXPECT_LT(bytes, 10u * 1024u);
+		EXPECT_LE(area, 2 * menu.width * row.IntegerHeight());
+		EXPECT_GT(area, 0);
+		previous = entry;
 	}
 }
 
