@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "SharedImage.h"
 #include "XConnection.h"
-
-#include <X11/extensions/XShm.h>
 
 namespace DeskbarHost {
 
@@ -53,8 +52,6 @@ public:
 private:
 	void SetProperties(const InterfaceHost::WindowInfo& info);
 	void Put(int x, int y, int w, int h);
-	bool AttachShm();
-	void DetachShm();
 
 	XConnection& fX;
 	const MirrorKind fKind;
@@ -68,9 +65,7 @@ private:
 	std::vector<uint8> fShown;
 	bool fHasPicture = false;
 	std::string fTitle;
-	XImage* fShmImage = nullptr;
-	XShmSegmentInfo fShm = {};
-	bool fShmAttached = false;
+	SharedImage fImage;
 };
 
 } // namespace DeskbarHost

@@ -12,6 +12,7 @@
 
 #include "HttpPeer.h"
 #include "PngFile.h"
+#include "ReplicantMenu.h"
 #include "TrayFixture.h"
 
 // Xlib's macros after every header of ours.
@@ -21,47 +22,15 @@
 namespace {
 
 using namespace system_test;
+using x11_test::EntriesOf;
+using x11_test::FeedReply;
 using x11_test::Geometry;
 using x11_test::Image;
 using x11_test::XClient;
 using x11_test::XvfbServer;
 
-const char* const kItems[] = {"Saltbox 2.1 - Keeps your recipes", "Fernsong 0.9 - Internet radio",
-                              "Gullwing 1.4 - Arranges windows"};
-
-std::string FeedReply()
-{
-	std::string body = "%%\n";
-	for (const char* item : kItems) {
-		std::string name = item;
-		size_t dash = name.find(" - ");
-		body += name.substr(0, dash) + "\n" + name.substr(dash + 3) +
-		        "\nhttp://www.wendra.example/app/1\n%%\n";
-	}
-	return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-	       "\r\n\r\n" + body;
-}
-
-// The replicant's menu as the kit lays it out, from the host's "menu" line.
-std::vector<InterfaceHost::MenuEntry> EntriesOf(const std::vector<std::string>& line)
-{
-	std::vector<InterfaceHost::MenuEntry> entries;
-	int depth = 0;
-	for (size_t i = 1; i < line.size(); i++) {
-		if (line[i] == "{") {
-			depth++;
-			entries.back().hasSubmenu = true;
-		} else if (line[i] == "}") {
-			depth--;
-		} else if (depth == 0) {
-			InterfaceHost::MenuEntry entry;
-			entry.separator = line[i] == "-";
-			entry.label = entry.separator ? "" : line[i];
-			entries.push_back(entry);
-		}
-	}
-	return entries;
-}
+const std::vector<std::string> kItems = {"Saltbox 2.1 - Keeps your recipes", "Fernsong 0.9 - Internet radio",
+                                         "Gullwing 1.4 - Arranges windows"};
 
 class DeskbarDisplayTest : public TrayFixture {
 protected:
@@ -72,7 +41,7 @@ protected:
 		ASSERT_FALSE(fServer->Name().empty()) << "Xvfb did not start";
 		fClient = std::make_unique<XClient>(fServer->Name());
 		ASSERT_TRUE(fClient->Ok());
-		fPeer = std::make_unique<loopback::HttpPeer>(FeedReply());
+		fPeer = std::make_unique<loopback::HttpPeer>(FeedReply(kItems));
 		WriteProxySettings(fPeer->Port(), 3600);
 	}
 
@@ -102,7 +71,7 @@ protected:
 	{
 		RunProgram();
 		Await({"added", "1", "Newsperch View"});
-		for (size_t i = 0; i < std::size(kItems); i++)
+		for (size_t i = 0; i < kItems.size(); i++)
 			Await({"sound", "Newsperch"});
 	}
 
@@ -215,7 +184,7 @@ TEST_F(DeskbarDisplayTest, TheIconDocksInAnXEmbedTrayAndItsMenuReachesTheView)
 
 	auto [menu, entries] = OpenMenu(icon->x + 8, icon->y + 8);
 	ASSERT_NE(menu, 0u);
-	ASSERT_EQ(entries.size(), 2 + std::size(kItems));
+	ASSERT_EQ(entries.size(), 2 + kItems.size());
 	EXPECT_EQ(entries[0].label, "Options");
 	EXPECT_EQ(entries[2].label, kItems[0]);
 	// It opens where the person clicked, not where the kit's tray window would be.

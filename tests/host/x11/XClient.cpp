@@ -114,9 +114,18 @@ std::vector<Window> XClient::PopUps()
 		return popUps;
 	for (unsigned i = 0; i < count; i++) {
 		XWindowAttributes attributes;
-		if (XGetWindowAttributes(fDisplay, children[i], &attributes) && attributes.override_redirect &&
-		    attributes.map_state == IsViewable)
-			popUps.push_back(children[i]);
+		if (!XGetWindowAttributes(fDisplay, children[i], &attributes) || !attributes.override_redirect ||
+		    attributes.map_state != IsViewable)
+			continue;
+		// Window managers keep override-redirect windows of their own (openbox one off the
+		// screen); a menu says what it is.
+		for (const std::string& type : AtomNames(children[i], "_NET_WM_WINDOW_TYPE")) {
+			if (type == "_NET_WM_WINDOW_TYPE_POPUP_MENU" || type == "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU" ||
+			    type == "_NET_WM_WINDOW_TYPE_MENU") {
+				popUps.push_back(children[i]);
+				break;
+			}
+		}
 	}
 	if (children != nullptr)
 		XFree(children);

@@ -52,7 +52,7 @@ public:
 	                                  std::chrono::milliseconds timeout = 10s);
 	// Waits until no window has this title any more (or none is viewable).
 	bool AwaitNoWindow(const std::string& title, std::chrono::milliseconds timeout = 10s);
-	// Override-redirect windows that are viewable now, in stacking order.
+	// The pop-up menus viewable now (override-redirect windows of a menu type), in stacking order.
 	std::vector<Window> PopUps();
 	// Waits until `count` of them are; those of the last look, which are `count` unless the
 	// deadline passed first.
