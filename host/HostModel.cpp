@@ -1,5 +1,10 @@
 #include "HostModel.h"
 
+#include <AppResources.h>
+#include <Resources.h>
+
+#include <cstring>
+
 namespace DeskbarHost {
 
 namespace {
@@ -22,6 +27,25 @@ bool FindLabel(const std::vector<InterfaceHost::MenuEntry>& entries, const std::
 }
 
 } // namespace
+
+std::string ProgramName(const std::string& path)
+{
+	BResources resources;
+	size_t length = 0;
+	const char* data = nullptr;
+	if (resources.SetTo(path.c_str()) == B_OK)
+		data = static_cast<const char*>(
+		        resources.LoadResource(B_MIME_STRING_TYPE, B_APP_SIGNATURE_RESOURCE, &length));
+	if (data != nullptr) {
+		std::string signature(data, strnlen(data, length));
+		size_t dot = signature.find_last_of("./");
+		std::string last = dot == std::string::npos ? signature : signature.substr(dot + 1);
+		if (!last.empty())
+			return last;
+	}
+	size_t slash = path.rfind('/');
+	return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 PickResult ResolvePick(const MenuPick& pick, const InterfaceHost::MenuDescription& menu,
                        InterfaceHost::MenuChoice* choice)

@@ -13,11 +13,19 @@ namespace DeskbarHost {
 
 struct TrayItem {
 	int32 id = -1;
+	// The view's name, by which programs remove it.
 	std::string name;
 	std::string path;
+	// The program's name for people (ProgramName).
+	std::string program;
 	// In the tray window's coordinates.
 	BRect frame;
 };
+
+// The name of the program in the file at `path`, for people: the last part of the signature that
+// its resources carry ("application/x-vnd.Tarnwick.Newsperch" gives "Newsperch"), else the file's
+// name.
+std::string ProgramName(const std::string& path);
 
 // An item or a window: by id when `byId`, else by name (an item's) or title (a window's).
 struct Target {

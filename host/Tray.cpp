@@ -229,6 +229,7 @@ status_t Tray::AddItem(const std::string& path, int32* id)
 	std::unique_ptr<BView> view;
 	std::string reason;
 	status_t status = LoadDeskbarItem(path, &view, &reason);
+	std::string program = status == B_OK ? ProgramName(path) : "";
 	if (status == B_OK) {
 		std::lock_guard<std::mutex> guard(fLock);
 		std::string name = view->Name() != nullptr ? view->Name() : "";
@@ -249,7 +250,7 @@ status_t Tray::AddItem(const std::string& path, int32* id)
 		}
 		if (status == B_OK) {
 			Entry& entry = fItems[fNextId];
-			entry.item = TrayItem{fNextId, name, path, SlotFrame(slot)};
+			entry.item = TrayItem{fNextId, name, path, program, SlotFrame(slot)};
 			entry.slot = slot;
 			entry.pending = std::move(view);
 			*id = fNextId++;

@@ -233,7 +233,7 @@ void DesktopTray::AddOnBus(const TrayItem& tray, const IconPicture& atRest)
 		fServices.menus.Replay(id, pick);
 	};
 	entry->item = std::make_unique<StatusNotifierItem>(
-	        fLoop, StatusNotifierItem::Identity{id, StableId(tray), tray.name}, std::move(hooks),
+	        fLoop, StatusNotifierItem::Identity{id, StableId(tray), tray.program}, std::move(hooks),
 	        std::move(menuHooks));
 	std::string error;
 	if (!entry->item->Open(&error)) {

@@ -158,7 +158,8 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 	};
 	const Case cases[] = {{"Category", "ApplicationStatus"},
 	                      {"Id", "newsperch"},
-	                      {"Title", "Newsperch View"},
+	                      // The program's own name, not the view's internal one.
+	                      {"Title", "Newsperch"},
 	                      {"Status", "Active"},
 	                      {"IconName", ""},
 	                      {"Menu", "/MenuBar"}};
