@@ -236,6 +236,34 @@ TEST_F(DesktopTrayTest, OpeningThePanelsMenuEndsTheNews)
 	EXPECT_NE(FindLabel(panel.Layout(item), kRecords[0].Name()), nullptr);
 }
 
+// Panels that show the menu they hold (xfce4-panel, waybar) must hold the view's menu before they
+// are asked to open it, and learning it must not end the news as a click would.
+TEST_F(DesktopTrayTest, TheLayoutFollowsTheViewsMenuWithoutAClick)
+{
+	FakeWatcher watcher;
+	PanelClient panel;
+	StartWithFeed(kRecords);
+	std::string item = panel.WaitForItem();
+	panel.Listen(item);
+	ASSERT_TRUE(
+	        panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus NeedsAttention") == 1; }));
+	// Each news item is a new layout, announced; the panel that fetches it then has them all.
+	ASSERT_TRUE(
+	        panel.WaitForSignals([](const auto& s) { return Count(s, "LayoutUpdated") >= kRecords.size(); }));
+	uint32_t revision = 0;
+	MenuEntryOnBus root = panel.Layout(item, 0, -1, &revision);
+	for (const Record& record : kRecords) {
+		// An underscore on the bus is doubled, so that no panel takes it for a mnemonic mark.
+		std::string label;
+		for (char c : record.Name())
+			label += c == '_' ? std::string("__") : std::string(1, c);
+		EXPECT_NE(FindLabel(root, label), nullptr) << label;
+	}
+	EXPECT_GT(revision, 1u);
+	EXPECT_EQ(panel.StringProperty(item, "Status"), "NeedsAttention") << "no click reached the view";
+	EXPECT_EQ(CountLines({"menu"}), 0u) << "nobody opened a menu";
+}
+
 TEST_F(DesktopTrayTest, TheMenuIsTheReplicantsMenu)
 {
 	std::vector<Record> records;
