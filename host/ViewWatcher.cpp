@@ -7,13 +7,16 @@
 
 #include <utility>
 
+#include "HostText.h"
 #include "Tray.h"
+#include "Troubles.h"
 
 namespace DeskbarHost {
 
 namespace {
 
 constexpr int32 kIconSize = 16;
+constexpr char kTrayBusy[] = "tray busy";
 
 std::vector<std::pair<int32, rgb_color>> OpaquePixels(const std::string& path)
 {
@@ -147,6 +150,12 @@ status_t ViewWatcher::Click(int32 id, uint32 buttons, int32 origin)
 	status_t status = InterfaceHost::PostMouseDown(fTray, where, buttons, false, origin);
 	if (status == B_OK)
 		status = InterfaceHost::PostMouseUp(fTray, where);
+	// A click that the tray cannot take (its queue is full while a view works) is lost: the
+	// person learns it, once for the whole stretch.
+	if (status == B_OK)
+		EndTrouble(kTrayBusy, "the tray takes clicks again");
+	else if (status != B_BAD_VALUE)
+		StartTrouble(kTrayBusy, "the tray takes no clicks now (" + StatusName(status) + "); clicks are lost");
 	return status;
 }
 
