@@ -1,9 +1,11 @@
-// The front ends of a session as one: every event goes to each of them in the order they were
+// The front ends of a session as one: every event goes to each started one in the order they were
 // added, and a menu goes to the one whose click opened it. Filled on the session's thread before
-// any event can come, and left as it is until the process ends: a view's thread may still be
-// raising an event while the host shuts down.
+// any of them starts (a started one may raise events while the next starts), and left as it is
+// until the process ends: a view's thread may still be raising an event while the host shuts
+// down.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -13,9 +15,12 @@ namespace DeskbarHost {
 
 class FrontEnds : public HostEvents {
 public:
-	// Before the first event only.
-	void Add(std::unique_ptr<FrontEnd> frontEnd) { fFrontEnds.push_back(std::move(frontEnd)); }
-	const std::vector<std::unique_ptr<FrontEnd>>& All() const { return fFrontEnds; }
+	// Before any is started.
+	void Add(std::unique_ptr<FrontEnd> frontEnd);
+	// Starts them in order (FrontEnd::Start); false at the first that fails, the rest not started.
+	bool StartAll();
+	// Stops the started ones (FrontEnd::Stop); events still reach them until Stopped.
+	void StopAll();
 
 	// The front end whose clicks carry `origin`; for no origin, the one that answers menus nobody
 	// opened. Null for none.
@@ -43,7 +48,14 @@ public:
 	void Trouble(const std::string& text) override;
 
 private:
-	std::vector<std::unique_ptr<FrontEnd>> fFrontEnds;
+	struct Entry {
+		std::unique_ptr<FrontEnd> frontEnd;
+		std::atomic<bool> started{false};
+	};
+	// The started front ends, in order.
+	std::vector<FrontEnd*> Started() const;
+
+	std::vector<std::unique_ptr<Entry>> fFrontEnds;
 };
 
 } // namespace DeskbarHost

@@ -127,13 +127,13 @@ private:
 			made.push_back(MakeDesktopTray(*fServices));
 		if (fPlan.display)
 			made.push_back(MakeDisplay(*fServices));
-		SetTroubleListener(&fFrontEnds);
 		for (auto& frontEnd : made) {
-			if (frontEnd == nullptr || frontEnd->Start() != B_OK)
+			if (frontEnd == nullptr)
 				return false;
 			fFrontEnds.Add(std::move(frontEnd));
 		}
-		return true;
+		SetTroubleListener(&fFrontEnds);
+		return fFrontEnds.StartAll();
 	}
 
 	void InstallHooks()
@@ -187,8 +187,7 @@ private:
 	void Shutdown()
 	{
 		fServer.Stop();
-		for (auto& frontEnd : fFrontEnds.All())
-			frontEnd->Stop();
+		fFrontEnds.StopAll();
 		// Other windows get their close box, so that they part as they would from a person. A
 		// hidden window may still be tearing itself down, so the wait is for it to have gone.
 		std::vector<InterfaceHost::window_id> closing;
