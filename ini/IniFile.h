@@ -17,7 +17,12 @@
 #include <cstdio>
 #include <new>
 
+class NodeIndex;
 class NodeList;
+
+namespace IniNodes {
+void TakeNodes(NodeList& to, NodeList& from);
+}
 
 // A named node with a text value and a list of children: a section, or a key of a section.
 class IniNode {
@@ -59,6 +64,13 @@ public:
 	NodeList* children;
 	// Not owned: the successor in the list that holds this node.
 	IniNode* next;
+
+private:
+	friend class NodeIndex;
+	friend class NodeList;
+
+	// The list whose index has an entry for this node, or null.
+	const NodeList* fHolder = nullptr;
 };
 
 // A counted, singly linked list that owns its nodes.
@@ -96,6 +108,15 @@ public:
 	IniNode* head;
 	// Meaningful only while head is not null.
 	IniNode* tail;
+
+private:
+	friend class IniNode;
+	friend class NodeIndex;
+	friend void IniNodes::TakeNodes(NodeList& to, NodeList& from);
+
+	// Owned; null for a short list, or while none could be made. Look-ups make it again after the
+	// list's fields were changed behind it.
+	mutable NodeIndex* fIndex = nullptr;
 };
 
 // An INI document. Returned nodes belong to the document and stay valid until it is cleared,

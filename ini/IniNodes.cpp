@@ -3,6 +3,7 @@
 #include "IniMemory.h"
 #include "IniNodes.h"
 #include "IniSlots.h"
+#include "NodeIndex.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,9 +17,13 @@ using IniMemory::TextOrEmpty;
 
 void IniNodes::TakeNodes(NodeList& to, NodeList& from)
 {
+	NodeIndex::Drop(to);
 	std::swap(to.count, from.count);
 	std::swap(to.head, from.head);
 	std::swap(to.tail, from.tail);
+	// The index moves with the nodes, so that the list that takes them is searched at once.
+	std::swap(to.fIndex, from.fIndex);
+	NodeIndex::MoveTo(to);
 }
 
 namespace {
@@ -106,6 +111,9 @@ IniNode::IniNode(const IniNode& other) : name(nullptr), str(nullptr), children(n
 
 IniNode::~IniNode()
 {
+	// A node unlinked by hand and destroyed must not stay in its list's index.
+	if (fHolder != nullptr)
+		fHolder->fIndex->Forget(this);
 	delete children;
 	DeleteStr(name);
 	DeleteStr(str);
@@ -120,6 +128,8 @@ IniNode& IniNode::operator=(const IniNode& other)
 	std::swap(name, copy.name);
 	std::swap(str, copy.str);
 	std::swap(children, copy.children);
+	if (fHolder != nullptr)
+		fHolder->fIndex->Renamed(this, copy.name);
 	return *this;
 }
 
@@ -138,8 +148,11 @@ void IniNode::CopyStr(char** field, const char* src)
 	if (field == nullptr || src == nullptr)
 		return;
 	char* copy = DuplicateText(src);
-	DeleteStr(*field);
+	char* old = *field;
 	*field = copy;
+	if (field == &name && fHolder != nullptr)
+		fHolder->fIndex->Renamed(this, old);
+	DeleteStr(old);
 }
 
 char* IniNode::AllocStr(unsigned long size)
@@ -180,6 +193,17 @@ NodeList::~NodeList()
 	Clear();
 }
 
+namespace {
+
+// A list that reaches these counts without an index has one made: at the first, and again at
+// each power of two when memory was short before.
+bool IsTimeToIndex(int32_t count)
+{
+	return count == NodeIndex::kIndexFrom || (count > NodeIndex::kIndexFrom && (count & (count - 1)) == 0);
+}
+
+} // namespace
+
 NodeList& NodeList::operator=(const NodeList& other)
 {
 	Clone(other);
@@ -209,12 +233,24 @@ void NodeList::Add(IniNode* node)
 {
 	if (node == nullptr)
 		return;
+	const bool indexed = fIndex != nullptr && fIndex->InSync(*this);
+	// Unlinked by hand from the list that indexed it, or still in it.
+	if (node->fHolder != nullptr)
+		node->fHolder->fIndex->Forget(node);
 	if (head == nullptr)
 		head = node;
 	else
 		tail->next = node;
 	tail = node;
 	count++;
+	if (indexed) {
+		if (fIndex->Appended(node))
+			fIndex->Saw(*this);
+		else
+			NodeIndex::Drop(*this);
+	} else if (fIndex == nullptr && IsTimeToIndex(count)) {
+		NodeIndex::Make(*this);
+	}
 }
 
 IniNode* NodeList::Add(const char* name)
@@ -229,17 +265,23 @@ IniNode* NodeList::Remove()
 	IniNode* node = head;
 	if (node == nullptr)
 		return nullptr;
+	const bool indexed = fIndex != nullptr && fIndex->InSync(*this);
 	head = node->next;
 	if (head == nullptr)
 		tail = nullptr;
 	// Unlinked for good, so the caller may add it to a list again.
 	node->next = nullptr;
 	count--;
+	if (node->fHolder == this)
+		fIndex->Forget(node);
+	if (indexed)
+		fIndex->Saw(*this);
 	return node;
 }
 
 void NodeList::Clear()
 {
+	NodeIndex::Drop(*this);
 	while (IniNode* node = Remove())
 		delete node;
 }
@@ -253,6 +295,11 @@ IniNode* NodeList::FindNode(const char* name) const
 {
 	if (name == nullptr)
 		return nullptr;
+	// Fields changed behind the index leave it unsure: it is made again from the links.
+	if (fIndex != nullptr ? !fIndex->InSync(*this) : count >= NodeIndex::kIndexFrom)
+		NodeIndex::Make(*this);
+	if (fIndex != nullptr)
+		return fIndex->Find(name, NodeIndex::Hash(name));
 	// Most names of a list differ from the one sought in their first byte: those cost no call.
 	const char first = name[0];
 	for (IniNode* node = head; node != nullptr; node = node->next) {
