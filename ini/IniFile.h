@@ -64,13 +64,6 @@ public:
 	NodeList* children;
 	// Not owned: the successor in the list that holds this node.
 	IniNode* next;
-
-private:
-	friend class NodeIndex;
-	friend class NodeList;
-
-	// The list whose index has an entry for this node, or null.
-	const NodeList* fHolder = nullptr;
 };
 
 // A counted, singly linked list that owns its nodes.
@@ -110,7 +103,6 @@ public:
 	IniNode* tail;
 
 private:
-	friend class IniNode;
 	friend class NodeIndex;
 	friend void IniNodes::TakeNodes(NodeList& to, NodeList& from);
 

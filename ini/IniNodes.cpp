@@ -6,6 +6,7 @@
 #include "NodeIndex.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -23,12 +24,21 @@ void IniNodes::TakeNodes(NodeList& to, NodeList& from)
 	std::swap(to.tail, from.tail);
 	// The index moves with the nodes, so that the list that takes them is searched at once.
 	std::swap(to.fIndex, from.fIndex);
-	NodeIndex::MoveTo(to);
 }
 
 namespace {
 
 using IniSlots::Kind;
+
+// Replaces *field by a copy of src, then frees the old text; nothing for a null src or field.
+void ReplaceText(char** field, const char* src)
+{
+	if (field == nullptr || src == nullptr)
+		return;
+	char* copy = DuplicateText(src);
+	std::free(*field);
+	*field = copy;
+}
 
 void* TakeOrThrow(Kind kind, std::size_t size)
 {
@@ -87,8 +97,9 @@ IniNode::IniNode(const char* nameText, const char* valueText)
 {
 	children = Create<NodeList>();
 	try {
-		SetName(nameText);
-		SetStr(valueText);
+		// As SetName and SetStr, but a node in no list changes no index.
+		ReplaceText(&name, nameText);
+		ReplaceText(&str, valueText);
 	} catch (...) {
 		DeleteStr(name);
 		delete children;
@@ -99,8 +110,8 @@ IniNode::IniNode(const char* nameText, const char* valueText)
 IniNode::IniNode(const IniNode& other) : name(nullptr), str(nullptr), children(nullptr), next(nullptr)
 {
 	try {
-		CopyStr(&name, other.name);
-		CopyStr(&str, other.str);
+		ReplaceText(&name, other.name);
+		ReplaceText(&str, other.str);
 		children = other.children != nullptr ? Create<NodeList>(*other.children) : Create<NodeList>();
 	} catch (...) {
 		DeleteStr(name);
@@ -111,9 +122,10 @@ IniNode::IniNode(const IniNode& other) : name(nullptr), str(nullptr), children(n
 
 IniNode::~IniNode()
 {
-	// A node unlinked by hand and destroyed must not stay in its list's index.
-	if (fHolder != nullptr)
-		fHolder->fIndex->Forget(this);
+	// A node that its list's Clear does not destroy may have left the list by hand: no index may
+	// reach it any more.
+	if (!NodeIndex::Clearing::Now())
+		NodeIndex::Unsettle();
 	delete children;
 	DeleteStr(name);
 	DeleteStr(str);
@@ -128,8 +140,7 @@ IniNode& IniNode::operator=(const IniNode& other)
 	std::swap(name, copy.name);
 	std::swap(str, copy.str);
 	std::swap(children, copy.children);
-	if (fHolder != nullptr)
-		fHolder->fIndex->Renamed(this, copy.name);
+	NodeIndex::Unsettle();
 	return *this;
 }
 
@@ -147,12 +158,10 @@ void IniNode::CopyStr(char** field, const char* src)
 {
 	if (field == nullptr || src == nullptr)
 		return;
-	char* copy = DuplicateText(src);
-	char* old = *field;
-	*field = copy;
-	if (field == &name && fHolder != nullptr)
-		fHolder->fIndex->Renamed(this, old);
-	DeleteStr(old);
+	ReplaceText(field, src);
+	// Any field but this node's value may be a name in an indexed list.
+	if (field != &str)
+		NodeIndex::Unsettle();
 }
 
 char* IniNode::AllocStr(unsigned long size)
@@ -234,9 +243,6 @@ void NodeList::Add(IniNode* node)
 	if (node == nullptr)
 		return;
 	const bool indexed = fIndex != nullptr && fIndex->InSync(*this);
-	// Unlinked by hand from the list that indexed it, or still in it.
-	if (node->fHolder != nullptr)
-		node->fHolder->fIndex->Forget(node);
 	if (head == nullptr)
 		head = node;
 	else
@@ -272,16 +278,17 @@ IniNode* NodeList::Remove()
 	// Unlinked for good, so the caller may add it to a list again.
 	node->next = nullptr;
 	count--;
-	if (node->fHolder == this)
-		fIndex->Forget(node);
-	if (indexed)
+	if (indexed) {
+		fIndex->RemovedHead(node);
 		fIndex->Saw(*this);
+	}
 	return node;
 }
 
 void NodeList::Clear()
 {
 	NodeIndex::Drop(*this);
+	NodeIndex::Clearing clearing;
 	while (IniNode* node = Remove())
 		delete node;
 }
@@ -299,7 +306,7 @@ IniNode* NodeList::FindNode(const char* name) const
 	if (fIndex != nullptr ? !fIndex->InSync(*this) : count >= NodeIndex::kIndexFrom)
 		NodeIndex::Make(*this);
 	if (fIndex != nullptr)
-		return fIndex->Find(name, NodeIndex::Hash(name));
+		return fIndex->Find(*this, name, NodeIndex::Hash(name));
 	// Most names of a list differ from the one sought in their first byte: those cost no call.
 	const char first = name[0];
 	for (IniNode* node = head; node != nullptr; node = node->next) {

@@ -13,30 +13,18 @@ namespace {
 using IniFaults::Fail;
 using IniFaults::Point;
 
-// Ordinals take 31 bits of a tag; a list that has seen this many appends is indexed afresh.
-constexpr uint32_t kOrdinals = UINT32_C(1) << 31;
-constexpr uint32_t kFirst = 1;
+// Counts the changes that no table can follow; a table made after the last one may be trusted.
+std::atomic<uint64_t> gUnsettled{0};
+thread_local int tClearing = 0;
 
-// The table is kept at most this full (a fraction of 8), and grows by half when it would be fuller:
-// linear probing stays short, and a table costs about 23 bytes a node.
+// The table is kept at most this full (in eighths) and doubles when it would be fuller: probing
+// stays short, and a table costs 9 bytes a slot, 10 to 20 bytes a node.
 constexpr size_t kMostEighths = 7;
 constexpr size_t kLeastCapacity = 16;
 
 bool SameName(const IniNode* a, const IniNode* b)
 {
 	return a->name != nullptr && b->name != nullptr && std::strcmp(a->name, b->name) == 0;
-}
-
-// Marks are set by const look-ups, which may run side by side on one document that no one
-// changes; the other fields of an entry are only written while the list is being changed.
-uint32_t LoadTag(uint32_t& tag)
-{
-	return std::atomic_ref<uint32_t>(tag).load(std::memory_order_relaxed);
-}
-
-void StoreTag(uint32_t& tag, uint32_t value)
-{
-	std::atomic_ref<uint32_t>(tag).store(value, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -56,63 +44,62 @@ uint32_t NodeIndex::Hash(const char* name)
 	return static_cast<uint32_t>(hash);
 }
 
+void NodeIndex::Unsettle()
+{
+	gUnsettled.fetch_add(1, std::memory_order_relaxed);
+}
+
+NodeIndex::Clearing::Clearing()
+{
+	tClearing++;
+}
+
+NodeIndex::Clearing::~Clearing()
+{
+	tClearing--;
+}
+
+bool NodeIndex::Clearing::Now()
+{
+	return tClearing > 0;
+}
+
 NodeIndex::~NodeIndex()
 {
-	std::free(fEntries);
+	std::free(fNodes);
 }
 
 void NodeIndex::Make(const NodeList& list)
 {
 	Drop(list);
-	NodeIndex* index = Fail(Point::Index) ? nullptr : new (std::nothrow) NodeIndex(&list);
+	NodeIndex* index = Fail(Point::Index) ? nullptr : new (std::nothrow) NodeIndex;
 	if (index == nullptr)
 		return;
-	list.fIndex = index;
+	index->fSettled = gUnsettled.load(std::memory_order_relaxed);
 	if (!index->Reserve(static_cast<size_t>(std::max<int32_t>(list.count, 0)))) {
-		Drop(list);
+		delete index;
 		return;
 	}
 	for (IniNode* node = list.head; node != nullptr; node = node->next) {
-		// A node linked in by hand may still have its entry in the list it came from.
-		if (node->fHolder != nullptr)
-			node->fHolder->fIndex->Forget(node);
 		if (!index->Appended(node)) {
-			Drop(list);
+			delete index;
 			return;
 		}
 	}
 	index->Saw(list);
+	list.fIndex = index;
 }
 
 void NodeIndex::Drop(const NodeList& list)
 {
-	NodeIndex* index = list.fIndex;
-	if (index == nullptr)
-		return;
-	for (size_t slot = 0; slot < index->fCapacity; slot++) {
-		IniNode* node = index->fEntries[slot].node;
-		if (node != nullptr && node->fHolder == &list)
-			node->fHolder = nullptr;
-	}
+	delete list.fIndex;
 	list.fIndex = nullptr;
-	delete index;
-}
-
-void NodeIndex::MoveTo(NodeList& to)
-{
-	NodeIndex* index = to.fIndex;
-	if (index == nullptr)
-		return;
-	index->fList = &to;
-	for (size_t slot = 0; slot < index->fCapacity; slot++) {
-		if (IniNode* node = index->fEntries[slot].node)
-			node->fHolder = &to;
-	}
 }
 
 bool NodeIndex::InSync(const NodeList& list) const
 {
-	return list.head == fHead && list.tail == fTail && list.count == fCount;
+	return list.head == fHead && list.tail == fTail && list.count == fCount &&
+	       gUnsettled.load(std::memory_order_relaxed) == fSettled;
 }
 
 void NodeIndex::Saw(const NodeList& list)
@@ -122,157 +109,130 @@ void NodeIndex::Saw(const NodeList& list)
 	fCount = list.count;
 }
 
-IniNode* NodeIndex::Find(const char* name, uint32_t hash) const
+IniNode* NodeIndex::Find(const NodeList& list, const char* name, uint32_t hash) const
 {
-	if (fCapacity == 0)
-		return nullptr;
-	Entry* best = nullptr;
-	uint32_t bestTag = 0;
-	for (size_t slot = Home(hash); fEntries[slot].node != nullptr; slot = Next(slot)) {
-		Entry& entry = fEntries[slot];
-		if (entry.hash != hash || entry.node->name == nullptr || std::strcmp(entry.node->name, name) != 0)
+	const uint8_t tag = TagOf(hash);
+	bool named = false;
+	for (size_t slot = Home(hash);; slot = Next(slot)) {
+		const uint8_t at = LoadTag(slot);
+		if (!(at & kTaken))
+			break;
+		if ((at & ~kFirst) != tag)
 			continue;
-		const uint32_t tag = LoadTag(entry.tag);
-		if (tag & kFirst)
-			return entry.node;
-		if (best == nullptr || tag < bestTag) {
-			best = &entry;
-			bestTag = tag;
-		}
+		IniNode* node = fNodes[slot];
+		if (node->name == nullptr || std::strcmp(node->name, name) != 0)
+			continue;
+		if (at & kFirst)
+			return node;
+		named = true;
 	}
-	if (best == nullptr)
+	if (!named)
 		return nullptr;
-	// The first node of the name has left: the least of the others is first now, and is marked so
-	// that the next look-up stops at it.
-	StoreTag(best->tag, bestTag | kFirst);
-	return best->node;
+	// The first node of the name has left the list: the first of the others is found by a walk
+	// and marked, so that the next look-up stops at it.
+	for (IniNode* node = list.head; node != nullptr; node = node->next) {
+		if (node->name == nullptr || std::strcmp(node->name, name) != 0)
+			continue;
+		for (size_t slot = Home(hash); LoadTag(slot) & kTaken; slot = Next(slot)) {
+			if (fNodes[slot] == node) {
+				StoreTag(slot, LoadTag(slot) | kFirst);
+				break;
+			}
+		}
+		return node;
+	}
+	return nullptr;
 }
 
 bool NodeIndex::Appended(IniNode* node)
 {
-	if (fNextOrdinal >= kOrdinals || !Reserve(fSize + 1))
+	if (!Reserve(fSize + 1))
 		return false;
-	Insert(node, Hash(node->name), fNextOrdinal++);
-	node->fHolder = fList;
+	Insert(node, Hash(node->name));
 	return true;
 }
 
-void NodeIndex::Forget(IniNode* node)
+void NodeIndex::RemovedHead(const IniNode* node)
 {
-	const size_t slot = Locate(node, Hash(node->name));
-	if (slot < fCapacity)
-		Erase(slot);
-	node->fHolder = nullptr;
-}
-
-void NodeIndex::Renamed(IniNode* node, const char* oldName)
-{
-	const size_t slot = Locate(node, Hash(oldName));
-	if (slot >= fCapacity)
+	size_t hole = Home(Hash(node->name));
+	while ((fTags[hole] & kTaken) && fNodes[hole] != node)
+		hole = Next(hole);
+	if (!(fTags[hole] & kTaken))
 		return;
-	// The entry goes before the new one comes, so the table needs no more room.
-	Insert(node, Hash(node->name), Erase(slot));
-}
-
-size_t NodeIndex::Home(uint32_t hash) const
-{
-	return static_cast<size_t>((static_cast<uint64_t>(hash) * fCapacity) >> 32);
-}
-
-size_t NodeIndex::Next(size_t slot) const
-{
-	return slot + 1 < fCapacity ? slot + 1 : 0;
+	// Later slots of the run move back into the hole unless that would put them before their
+	// home slot, so that no run is ever broken.
+	const size_t mask = fCapacity - 1;
+	for (size_t next = Next(hole); fTags[next] & kTaken; next = Next(next)) {
+		const size_t home = Home(Hash(fNodes[next]->name));
+		if (((next - home) & mask) >= ((next - hole) & mask)) {
+			fNodes[hole] = fNodes[next];
+			fTags[hole] = fTags[next];
+			hole = next;
+		}
+	}
+	fNodes[hole] = nullptr;
+	fTags[hole] = 0;
+	fSize--;
 }
 
 bool NodeIndex::Reserve(size_t size)
 {
 	if (size * 8 <= fCapacity * kMostEighths)
 		return true;
-	size_t capacity = std::max(kLeastCapacity, fCapacity + fCapacity / 2);
+	size_t capacity = std::max(kLeastCapacity, 2 * fCapacity);
 	while (size * 8 > capacity * kMostEighths)
-		capacity += capacity / 2;
+		capacity *= 2;
 	return Rehash(capacity);
 }
 
 bool NodeIndex::Rehash(size_t capacity)
 {
-	Entry* entries = Fail(Point::Index) ? nullptr : static_cast<Entry*>(std::calloc(capacity, sizeof(Entry)));
-	if (entries == nullptr)
+	void* block = Fail(Point::Index) ? nullptr : std::calloc(capacity, sizeof(IniNode*) + 1);
+	if (block == nullptr)
 		return false;
-	Entry* old = fEntries;
+	IniNode** oldNodes = fNodes;
+	const uint8_t* oldTags = fTags;
 	const size_t oldCapacity = fCapacity;
-	fEntries = entries;
+	fNodes = static_cast<IniNode**>(block);
+	fTags = reinterpret_cast<uint8_t*>(fNodes + capacity);
 	fCapacity = capacity;
-	// Entries keep their marks: the first node of each name stays the first.
+	// Slots keep their marks: the first node of each name stays the first.
 	for (size_t from = 0; from < oldCapacity; from++) {
-		if (old[from].node == nullptr)
+		if (!(oldTags[from] & kTaken))
 			continue;
-		size_t slot = Home(old[from].hash);
-		while (fEntries[slot].node != nullptr)
+		size_t slot = Home(Hash(oldNodes[from]->name));
+		while (fTags[slot] & kTaken)
 			slot = Next(slot);
-		fEntries[slot] = old[from];
+		fNodes[slot] = oldNodes[from];
+		fTags[slot] = oldTags[from];
 	}
-	std::free(old);
+	std::free(oldNodes);
 	return true;
 }
 
-void NodeIndex::Insert(IniNode* node, uint32_t hash, uint32_t ordinal)
+void NodeIndex::Insert(IniNode* node, uint32_t hash)
 {
-	Entry* marked = nullptr;
+	const uint8_t tag = TagOf(hash);
 	bool named = false;
 	size_t slot = Home(hash);
-	for (; fEntries[slot].node != nullptr; slot = Next(slot)) {
-		Entry& entry = fEntries[slot];
-		if (entry.hash == hash && SameName(entry.node, node)) {
+	for (; fTags[slot] & kTaken; slot = Next(slot)) {
+		if ((fTags[slot] & ~kFirst) == tag && SameName(fNodes[slot], node))
 			named = true;
-			if (entry.tag & kFirst)
-				marked = &entry;
-		}
 	}
-	Entry& entry = fEntries[slot];
-	entry = {node, hash, ordinal << 1};
-	if (!named) {
-		entry.tag |= kFirst;
-	} else if (marked != nullptr && (marked->tag >> 1) > ordinal) {
-		// A node renamed to a name that only later nodes had is the first of it now.
-		marked->tag &= ~kFirst;
-		entry.tag |= kFirst;
-	}
-	// Of a name whose first node has left, no entry is marked: the next look-up finds the first.
+	fNodes[slot] = node;
+	// An appended node is the first of its name only when no other has it.
+	fTags[slot] = named ? tag : static_cast<uint8_t>(tag | kFirst);
 	fSize++;
 }
 
-size_t NodeIndex::Locate(const IniNode* node, uint32_t hash) const
+// Marks are set by look-ups, which are const; atomic access keeps two that run at once on one
+// unchanged document from racing.
+uint8_t NodeIndex::LoadTag(size_t slot) const
 {
-	if (fCapacity == 0)
-		return fCapacity;
-	for (size_t slot = Home(hash); fEntries[slot].node != nullptr; slot = Next(slot)) {
-		if (fEntries[slot].node == node)
-			return slot;
-	}
-	for (size_t slot = 0; slot < fCapacity; slot++) {
-		if (fEntries[slot].node == node)
-			return slot;
-	}
-	return fCapacity;
+	return std::atomic_ref<uint8_t>(fTags[slot]).load(std::memory_order_relaxed);
 }
 
-uint32_t NodeIndex::Erase(size_t slot)
+void NodeIndex::StoreTag(size_t slot, uint8_t tag) const
 {
-	const uint32_t ordinal = fEntries[slot].tag >> 1;
-	// Later entries of the run move back into the hole unless that would put them before their
-	// home slot, so that no run is ever broken.
-	size_t hole = slot;
-	for (size_t next = Next(hole); fEntries[next].node != nullptr; next = Next(next)) {
-		const size_t home = Home(fEntries[next].hash);
-		const size_t fromHome = (next + fCapacity - home) % fCapacity;
-		const size_t fromHole = (next + fCapacity - hole) % fCapacity;
-		if (fromHome >= fromHole) {
-			fEntries[hole] = fEntries[next];
-			hole = next;
-		}
-	}
-	fEntries[hole] = Entry{};
-	fSize--;
-	return ordinal;
+	std::atomic_ref<uint8_t>(fTags[slot]).store(tag, std::memory_order_relaxed);
 }

@@ -1,16 +1,15 @@
-// The index beside a long node list, private to the engine's files: a hash table with one entry
-// per node, so that FindNode costs the same at any length of the list.
+// The index beside a long node list, private to the engine's files: a hash table of the list's
+// nodes by name, so that FindNode costs the same at any length of the list.
 //
-// An entry names its node, the hash of the node's name and the node's place in the list (an
-// ordinal that grows with every node appended; the list only ever grows at its tail, so ordinals
-// keep list order). Of the entries of one name, the one of the first node is marked, so that a
-// look-up stops at it; when that node leaves, the look-up finds the least ordinal of the rest.
+// Of the nodes of one name the table marks the first, at which a look-up stops. When that node
+// leaves the list (Remove takes the head), the next look-up of the name finds the first of the
+// others by a walk from the head, which costs that node's position, and marks it.
 //
-// Every node that has an entry points at its list (IniNode::fHolder), and only such nodes do: a
-// node that is destroyed, renamed or added to another list takes its entry out, whether it left
-// its list through Remove or by hand. The index also keeps the list's head, tail and count as it
-// last saw them; a list whose fields were changed behind it is indexed afresh before the next
-// look-up.
+// A table is trusted only while its list is as the index last left it: the same head, tail and
+// count, and no name changed nor node destroyed by hand anywhere since. SetName, CopyStr on any
+// field but the node's own value, node assignment and the destruction of a node by anything but
+// its list's Clear count as such changes (Unsettle). An untrusted table is never read: the next
+// look-up makes it again from the links, and Add and Remove leave it alone until then.
 //
 // Memory for the table is taken outside the engine's allocation fault point: an index that cannot
 // be made or grown is dropped, and the list is searched from its start until one can be made.
@@ -28,60 +27,66 @@ public:
 
 	static uint32_t Hash(const char* name);
 
-	// Indexes every node chained from list.head into list.fIndex, dropping any index it had. The
-	// list is searched from its start when memory for the table is short.
-	static void Make(const NodeList& list);
-	// Frees list.fIndex and lets its nodes go.
-	static void Drop(const NodeList& list);
-	// The index of `to`, which has just taken over the nodes of the list that the index was made
-	// for, belongs to `to` from now on.
-	static void MoveTo(NodeList& to);
+	// A name may have changed, or a listed node may have been destroyed: no table is trusted
+	// until it has been made again.
+	static void Unsettle();
 
-	// Whether list's head, tail and count are those the index last saw.
-	bool InSync(const NodeList& list) const;
-	// What the index has seen of list is its state now.
-	void Saw(const NodeList& list);
-
-	// The first node named name (hash Hash(name)), or null.
-	IniNode* Find(const char* name, uint32_t hash) const;
-	// Takes the entry of node, just appended at the list's tail. False when the table could not
-	// grow: the caller drops the index.
-	bool Appended(IniNode* node);
-	// Takes out node's entry and lets it go: it is destroyed, removed, or moves to another list.
-	void Forget(IniNode* node);
-	// node, whose name was oldName, has a new name: its entry moves to that name, keeping its place.
-	void Renamed(IniNode* node, const char* oldName);
-
-private:
-	struct Entry {
-		IniNode* node;
-		uint32_t hash;
-		// The ordinal shifted up by one, the lowest bit marking the first node of its name.
-		uint32_t tag;
+	// While one lives, the thread is destroying the nodes of a list whose index is gone, which
+	// unsettles nothing.
+	class Clearing {
+	public:
+		Clearing();
+		~Clearing();
+		Clearing(const Clearing&) = delete;
+		Clearing& operator=(const Clearing&) = delete;
+		static bool Now();
 	};
 
-	explicit NodeIndex(const NodeList* list) : fList(list) {}
+	// Indexes every node chained from list.head into list.fIndex, dropping any index it had; the
+	// list is left without one when memory for it is short.
+	static void Make(const NodeList& list);
+	// Frees list.fIndex.
+	static void Drop(const NodeList& list);
+
+	// Whether the table may be trusted for list.
+	bool InSync(const NodeList& list) const;
+	// The table is true for list as it is now.
+	void Saw(const NodeList& list);
+
+	// The first node of list named name (whose hash is Hash(name)), or null. The list is in sync.
+	IniNode* Find(const NodeList& list, const char* name, uint32_t hash) const;
+	// node has just been appended at the tail of a list in sync. False when the table could not
+	// grow: the caller drops the index.
+	bool Appended(IniNode* node);
+	// node, the head of a list in sync, has just been removed from it.
+	void RemovedHead(const IniNode* node);
+
+private:
+	NodeIndex() = default;
 	~NodeIndex();
 
-	size_t Home(uint32_t hash) const;
-	size_t Next(size_t slot) const;
+	// A slot's tag: taken, the first node of its name, and six bits of the name's hash.
+	static constexpr uint8_t kTaken = 0x80;
+	static constexpr uint8_t kFirst = 0x40;
+	static uint8_t TagOf(uint32_t hash) { return kTaken | static_cast<uint8_t>(hash >> 26); }
+
+	size_t Home(uint32_t hash) const { return hash & (fCapacity - 1); }
+	size_t Next(size_t slot) const { return (slot + 1) & (fCapacity - 1); }
 	bool Reserve(size_t size);
 	bool Rehash(size_t capacity);
-	// Puts an entry in without looking for the node; the table has room for it.
-	void Insert(IniNode* node, uint32_t hash, uint32_t ordinal);
-	// The slot of node's entry, looked for under hash, or over the whole table when the name was
-	// changed behind the index; the capacity when there is none.
-	size_t Locate(const IniNode* node, uint32_t hash) const;
-	// Takes the entry at slot out and gives its ordinal.
-	uint32_t Erase(size_t slot);
+	// Puts node in as appended; the table has room for it.
+	void Insert(IniNode* node, uint32_t hash);
+	uint8_t LoadTag(size_t slot) const;
+	void StoreTag(size_t slot, uint8_t tag) const;
 
-	const NodeList* fList;
-	Entry* fEntries = nullptr;
+	// One block: fCapacity node pointers, then fCapacity tags. A power of two.
+	IniNode** fNodes = nullptr;
+	uint8_t* fTags = nullptr;
 	size_t fCapacity = 0;
 	size_t fSize = 0;
-	uint32_t fNextOrdinal = 0;
-	// What the index last saw of its list.
+	// What the index last saw of its list, and the count of unsettling changes then.
 	const IniNode* fHead = nullptr;
 	const IniNode* fTail = nullptr;
 	int32_t fCount = 0;
+	uint64_t fSettled = 0;
 };
