@@ -17,12 +17,15 @@
 #include <cstdio>
 #include <new>
 
+class IniNode;
 class NodeIndex;
 class NodeList;
 
 namespace IniNodes {
 void TakeNodes(NodeList& to, NodeList& from);
-}
+IniNode* FindNode(const NodeList& list, const char* name, uint32_t* hash);
+void Add(NodeList& list, IniNode* node, uint32_t hash);
+} // namespace IniNodes
 
 // A named node with a text value and a list of children: a section, or a key of a section.
 class IniNode {
@@ -105,6 +108,8 @@ public:
 private:
 	friend class NodeIndex;
 	friend void IniNodes::TakeNodes(NodeList& to, NodeList& from);
+	friend IniNode* IniNodes::FindNode(const NodeList& list, const char* name, uint32_t* hash);
+	friend void IniNodes::Add(NodeList& list, IniNode* node, uint32_t hash);
 
 	// Owned; null for a short list, or while none could be made. Look-ups make it again after the
 	// list's fields were changed behind it.

@@ -240,22 +240,29 @@ void NodeList::Clone(const NodeList& other)
 
 void NodeList::Add(IniNode* node)
 {
+	if (node != nullptr)
+		IniNodes::Add(*this, node, fIndex != nullptr ? NodeIndex::Hash(node->name) : 0);
+}
+
+void IniNodes::Add(NodeList& list, IniNode* node, uint32_t hash)
+{
 	if (node == nullptr)
 		return;
-	const bool indexed = fIndex != nullptr && fIndex->InSync(*this);
-	if (head == nullptr)
-		head = node;
+	NodeIndex* index = list.fIndex;
+	const bool indexed = index != nullptr && index->InSync(list);
+	if (list.head == nullptr)
+		list.head = node;
 	else
-		tail->next = node;
-	tail = node;
-	count++;
+		list.tail->next = node;
+	list.tail = node;
+	list.count++;
 	if (indexed) {
-		if (fIndex->Appended(node))
-			fIndex->Saw(*this);
+		if (index->Appended(node, hash))
+			index->Saw(list);
 		else
-			NodeIndex::Drop(*this);
-	} else if (fIndex == nullptr && IsTimeToIndex(count)) {
-		NodeIndex::Make(*this);
+			NodeIndex::Drop(list);
+	} else if (index == nullptr && IsTimeToIndex(list.count)) {
+		NodeIndex::Make(list);
 	}
 }
 
@@ -300,16 +307,25 @@ int32_t NodeList::Count() const
 
 IniNode* NodeList::FindNode(const char* name) const
 {
+	uint32_t hash;
+	return IniNodes::FindNode(*this, name, &hash);
+}
+
+IniNode* IniNodes::FindNode(const NodeList& list, const char* name, uint32_t* hash)
+{
+	*hash = 0;
 	if (name == nullptr)
 		return nullptr;
 	// Fields changed behind the index leave it unsure: it is made again from the links.
-	if (fIndex != nullptr ? !fIndex->InSync(*this) : count >= NodeIndex::kIndexFrom)
-		NodeIndex::Make(*this);
-	if (fIndex != nullptr)
-		return fIndex->Find(*this, name, NodeIndex::Hash(name));
+	if (list.fIndex != nullptr ? !list.fIndex->InSync(list) : list.count >= NodeIndex::kIndexFrom)
+		NodeIndex::Make(list);
+	if (list.fIndex != nullptr) {
+		*hash = NodeIndex::Hash(name);
+		return list.fIndex->Find(list, name, *hash);
+	}
 	// Most names of a list differ from the one sought in their first byte: those cost no call.
 	const char first = name[0];
-	for (IniNode* node = head; node != nullptr; node = node->next) {
+	for (IniNode* node = list.head; node != nullptr; node = node->next) {
 		if (node->name != nullptr && node->name[0] == first && std::strcmp(node->name, name) == 0)
 			return node;
 	}

@@ -31,15 +31,31 @@ bool SameName(const IniNode* a, const IniNode* b)
 
 uint32_t NodeIndex::Hash(const char* name)
 {
-	// FNV-1a over the bytes, then a finalizer, so that names that differ only in their last bytes
+	// Eight bytes at a time, the last eight overlapping the word before them, each word
+	// multiplied in; then a finalizer, so that names that differ only in their last bytes
 	// ("Key000123", "Key000124") still spread over the whole table.
-	uint64_t hash = UINT64_C(0xcbf29ce484222325);
-	if (name != nullptr) {
-		for (const unsigned char* at = reinterpret_cast<const unsigned char*>(name); *at != 0; at++)
-			hash = (hash ^ *at) * UINT64_C(0x100000001b3);
+	const size_t length = name != nullptr ? std::strlen(name) : 0;
+	const auto load = [name](size_t at, size_t bytes) {
+		uint64_t word = 0;
+		std::memcpy(&word, name + at, bytes);
+		return word;
+	};
+	uint64_t hash = UINT64_C(0x9e3779b97f4a7c15) ^ length;
+	const auto mix = [&hash](uint64_t word) {
+		hash = (hash ^ word) * UINT64_C(0xff51afd7ed558ccd);
+		hash ^= hash >> 32;
+	};
+	if (length >= 8) {
+		for (size_t at = 0; at + 8 < length; at += 8)
+			mix(load(at, 8));
+		mix(load(length - 8, 8));
+	} else if (length >= 4) {
+		mix(load(0, 4) | load(length - 4, 4) << 32);
+	} else if (length > 0) {
+		mix(load(0, 1) | load(length / 2, 1) << 8 | load(length - 1, 1) << 16);
 	}
 	hash ^= hash >> 33;
-	hash *= UINT64_C(0xff51afd7ed558ccd);
+	hash *= UINT64_C(0xc4ceb9fe1a85ec53);
 	hash ^= hash >> 33;
 	return static_cast<uint32_t>(hash);
 }
@@ -81,7 +97,7 @@ void NodeIndex::Make(const NodeList& list)
 		return;
 	}
 	for (IniNode* node = list.head; node != nullptr; node = node->next) {
-		if (!index->Appended(node)) {
+		if (!index->Appended(node, Hash(node->name))) {
 			delete index;
 			return;
 		}
@@ -96,10 +112,9 @@ void NodeIndex::Drop(const NodeList& list)
 	list.fIndex = nullptr;
 }
 
-bool NodeIndex::InSync(const NodeList& list) const
+uint64_t NodeIndex::Unsettled()
 {
-	return list.head == fHead && list.tail == fTail && list.count == fCount &&
-	       gUnsettled.load(std::memory_order_relaxed) == fSettled;
+	return gUnsettled.load(std::memory_order_relaxed);
 }
 
 void NodeIndex::Saw(const NodeList& list)
@@ -144,11 +159,11 @@ IniNode* NodeIndex::Find(const NodeList& list, const char* name, uint32_t hash) 
 	return nullptr;
 }
 
-bool NodeIndex::Appended(IniNode* node)
+bool NodeIndex::Appended(IniNode* node, uint32_t hash)
 {
 	if (!Reserve(fSize + 1))
 		return false;
-	Insert(node, Hash(node->name));
+	Insert(node, hash);
 	return true;
 }
 
@@ -223,16 +238,4 @@ void NodeIndex::Insert(IniNode* node, uint32_t hash)
 	// An appended node is the first of its name only when no other has it.
 	fTags[slot] = named ? tag : static_cast<uint8_t>(tag | kFirst);
 	fSize++;
-}
-
-// Marks are set by look-ups, which are const; atomic access keeps two that run at once on one
-// unchanged document from racing.
-uint8_t NodeIndex::LoadTag(size_t slot) const
-{
-	return std::atomic_ref<uint8_t>(fTags[slot]).load(std::memory_order_relaxed);
-}
-
-void NodeIndex::StoreTag(size_t slot, uint8_t tag) const
-{
-	std::atomic_ref<uint8_t>(fTags[slot]).store(tag, std::memory_order_relaxed);
 }

@@ -17,6 +17,7 @@
 
 #include "IniFile.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,15 +50,18 @@ public:
 	static void Drop(const NodeList& list);
 
 	// Whether the table may be trusted for list.
-	bool InSync(const NodeList& list) const;
+	bool InSync(const NodeList& list) const
+	{
+		return list.head == fHead && list.tail == fTail && list.count == fCount && Unsettled() == fSettled;
+	}
 	// The table is true for list as it is now.
 	void Saw(const NodeList& list);
 
 	// The first node of list named name (whose hash is Hash(name)), or null. The list is in sync.
 	IniNode* Find(const NodeList& list, const char* name, uint32_t hash) const;
-	// node has just been appended at the tail of a list in sync. False when the table could not
-	// grow: the caller drops the index.
-	bool Appended(IniNode* node);
+	// node, whose name hashes to hash, has just been appended at the tail of a list in sync. False
+	// when the table could not grow: the caller drops the index.
+	bool Appended(IniNode* node, uint32_t hash);
 	// node, the head of a list in sync, has just been removed from it.
 	void RemovedHead(const IniNode* node);
 
@@ -76,8 +80,17 @@ private:
 	bool Rehash(size_t capacity);
 	// Puts node in as appended; the table has room for it.
 	void Insert(IniNode* node, uint32_t hash);
-	uint8_t LoadTag(size_t slot) const;
-	void StoreTag(size_t slot, uint8_t tag) const;
+	static uint64_t Unsettled();
+	// Marks are set by look-ups, which are const; atomic access keeps two that run at once on one
+	// unchanged document from racing.
+	uint8_t LoadTag(size_t slot) const
+	{
+		return std::atomic_ref<uint8_t>(fTags[slot]).load(std::memory_order_relaxed);
+	}
+	void StoreTag(size_t slot, uint8_t tag) const
+	{
+		std::atomic_ref<uint8_t>(fTags[slot]).store(tag, std::memory_order_relaxed);
+	}
 
 	// One block: fCapacity node pointers, then fCapacity tags. A power of two.
 	IniNode** fNodes = nullptr;
