@@ -20,7 +20,7 @@ thread_local int tClearing = 0;
 // The table is kept at most this full (in eighths) and doubles when it would be fuller: probing
 // stays short, and a table costs 9 bytes a slot, 10 to 20 bytes a node.
 constexpr size_t kMostEighths = 7;
-constexpr size_t kLeastCapacity = 16;
+constexpr size_t kLeastCapacity = 32;
 
 bool SameName(const IniNode* a, const IniNode* b)
 {

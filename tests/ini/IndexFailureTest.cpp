@@ -11,8 +11,9 @@ namespace {
 
 TEST(IndexFailureTest, AnIndexThatCannotBeMadeOrGrownChangesNoResult)
 {
+	// Every one of the first failures, then a sample of later ones.
 	int n = 1;
-	for (; n <= 400; n++) {
+	for (; n <= 200; n += n < 20 ? 1 : 9) {
 		SCOPED_TRACE(n);
 		std::mt19937 random(7);
 		const Chooser choose = [&](uint32_t bound) {

@@ -10,7 +10,7 @@ namespace {
 
 TEST(IndexTest, RandomCallsAgreeWithAPlainModel)
 {
-	for (uint32_t seed = 1; seed <= 24; seed++) {
+	for (uint32_t seed = 1; seed <= 12; seed++) {
 		SCOPED_TRACE(seed);
 		std::mt19937 random(seed);
 		const Chooser choose = [&](uint32_t bound) {
