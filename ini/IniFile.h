@@ -5,7 +5,8 @@
 // node; nodes and lists come from new and are owned by the list that holds them. A text or
 // buffer that a read hands out is a malloc block that the caller releases with free. Nodes and
 // lists have class allocators that keep freed room for the next ones (IniSlots.h); new and delete
-// are used on them as ever, from any thread.
+// are used on them as ever, from any thread. A list of 12 nodes or more owns an index of its
+// nodes by name (NodeList::FindNode), about 15 bytes a node.
 //
 // Failures: every allocation failure throws IniFile::EInsufficientMemory; a file that cannot
 // be opened makes Load/Store throw IniFile::EFileError or return false, as the caller asks.
@@ -93,6 +94,17 @@ public:
 	void Clear();
 	int32_t Count() const;
 	// The first node whose name equals name byte for byte, or null. Only this list is searched.
+	//
+	// A list of 12 nodes or more is searched through an index beside it (NodeIndex.h), so that a
+	// look-up costs the same at any length. The index follows every change made through these
+	// classes and the document's members, and changes of head, tail or count made by hand: after
+	// a rename (SetName, CopyStr on any field but the node's own str, node assignment), after a
+	// node was destroyed other than by its list's Clear, and for a list whose head, tail or count
+	// changed behind it, the first look-up in each indexed list walks the list once to index it
+	// again. What it cannot see: a name's text written over in place or its pointer set by hand,
+	// and links reordered by hand that leave head, tail and count as they were. Change names
+	// through SetName or CopyStr. A look-up may change the index, never the list; like any call,
+	// it is made by the one thread that has the document.
 	IniNode* FindNode(const char* name) const;
 
 	static void* operator new(std::size_t size);
