@@ -162,13 +162,14 @@ public:
 
 	// Merges the INI text file at path into the document. True when the file was opened.
 	//
-	// Costs grow as the design has them (lists searched from their start, no index): each key
-	// line searches its section's keys, so loading a section costs the square of its keys, and a
-	// look-up searches the sections, then the keys of one. Measured on one core of an x86-64
-	// machine: a settings file of 272 bytes loads in about 7 us, 200 sections of 20 keys (121 KB)
-	// in 0.8 ms, and 30,000 keys in sections of 20 (600 KB) in 22 ms; one section of 1,000 keys
-	// takes 3 ms, of 3,000 keys 26 ms, of 10,000 keys 0.3 s and of 30,000 keys 2.5 s, and looking
-	// up each of its keys once costs about as much again.
+	// Costs: each section line and key line finds its section or key through the list's index
+	// (NodeList::FindNode), so a load grows with the file's size alone, and a look-up costs the
+	// same in any document. Measured on one pinned core of an x86-64 machine (make bench): a
+	// settings file of 265 bytes loads in about 3.5 us, 200 sections of 20 keys (121 KB) in 0.45
+	// ms, 1 MB in sections of 200 keys in 4 ms and 10 MB in 52 ms; one section of 3,000 keys in
+	// 0.3 ms and of 100,000 keys in 16 ms. Looking up each key once takes 26 ms for the 10 MB file
+	// (65 ns a key) and 4.5 ms for the section of 100,000 keys. The 10 MB document takes 57 MB of
+	// heap, about 140 bytes a key with its texts.
 	bool Load(const char* path, bool throwFileError);
 	// Writes the document to path so that the file is never seen half written: the text goes to
 	// a temporary file beside it, which is synced and renamed over it (a symbolic link at path
