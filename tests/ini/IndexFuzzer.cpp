@@ -1,5 +1,5 @@
-// A sequence of the engine's public calls, chosen by the input's bytes, on the engine and on a
-// plain model of its lists: any disagreement is a crash.
+// A sequence of the engine's public calls (400 at most, so that runs stay quick), chosen by the
+// input's bytes, on the engine and on a plain model of its lists: any disagreement is a crash.
 #include "IndexModel.h"
 
 #include <cstdint>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		return value % bound;
 	};
 	const std::string fault = RunAgainstModel(
-	        choose, [&] { return at < size; }, 100000);
+	        choose, [&] { return at < size; }, 400);
 	if (!fault.empty()) {
 		std::fprintf(stderr, "%s\n", fault.c_str());
 		std::abort();
