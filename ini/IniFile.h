@@ -100,11 +100,11 @@ public:
 	// classes and the document's members, and changes of head, tail or count made by hand: after
 	// a rename (SetName, CopyStr on any field but the node's own str, node assignment), after a
 	// node was destroyed other than by its list's Clear, and for a list whose head, tail or count
-	// changed behind it, the first look-up in each indexed list walks the list once to index it
-	// again. What it cannot see: a name's text written over in place or its pointer set by hand,
-	// and links reordered by hand that leave head, tail and count as they were. Change names
-	// through SetName or CopyStr. A look-up may change the index, never the list; like any call,
-	// it is made by the one thread that has the document.
+	// changed behind it, the first look-up in each indexed list, of every document, walks the
+	// list once to index it again. What it cannot see: a name's text written over in place or
+	// its pointer set by hand, and links reordered by hand that leave head, tail and count as
+	// they were. Change names through SetName or CopyStr. A look-up may change the index, never
+	// the list; like any call, it is made by the one thread that has the document.
 	IniNode* FindNode(const char* name) const;
 
 	static void* operator new(std::size_t size);
