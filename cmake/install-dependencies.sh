@@ -16,7 +16,7 @@ packages+=(pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedeskto
 packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev xvfb fonts-dejavu-core
 	fonts-dejavu-extra)
 if [[ "${1:-}" == bench ]]; then
-	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux)
+	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux curl)
 fi
 missing=()
 for p in "${packages[@]}"; do
