@@ -1,7 +1,8 @@
 #include "RememberedItems.h"
 
 #include <FindDirectory.h>
-#include <PrivateFile.h>
+#include <ReadSmallFile.h>
+#include <ReplaceFile.h>
 
 #include <sys/stat.h>
 
@@ -74,8 +75,9 @@ void RememberedItems::Restore(Tray& tray)
 	if (fPath.empty())
 		return;
 	std::string text;
-	status_t status = read_private_file(fPath.c_str(), &text, kListLimit);
-	if (status == B_OK) {
+	std::string why;
+	ReadResult read = ReadSmallFile(fPath.c_str(), kListLimit, &text, &why);
+	if (read == ReadResult::Read) {
 		std::vector<std::string> problems;
 		std::vector<std::string> files = ParseItemList(text, &problems);
 		for (const std::string& problem : problems)
@@ -91,14 +93,14 @@ void RememberedItems::Restore(Tray& tray)
 			if (added != B_OK)
 				SayTrouble("dropped the remembered item " + Quote(file) + ": " + StatusName(added));
 		}
-	} else if (status != B_ENTRY_NOT_FOUND) {
-		SayTrouble("cannot read the remembered items in " + fPath + ": " + StatusName(status));
+	} else if (read == ReadResult::Failed) {
+		SayTrouble("cannot read the remembered items in " + fPath + ": " + why);
 	}
 
 	std::lock_guard<std::mutex> guard(fLock);
 	fRestored = true;
 	// Without a list that could be read, there is only something to write when the tray changed.
-	if (status == B_OK || fChangedBeforeRestore)
+	if (read == ReadResult::Read || fChangedBeforeRestore)
 		Write(tray);
 }
 
@@ -119,9 +121,13 @@ void RememberedItems::Write(const Tray& tray)
 	std::vector<std::string> files;
 	for (const TrayItem& item : tray.Items())
 		files.push_back(item.path);
-	status_t status = replace_private_file(fPath.c_str(), FormatItemList(files));
-	if (status != B_OK)
-		StartTrouble(kRememberTrouble, "cannot remember the items in " + fPath + ": " + StatusName(status));
+	std::string text = FormatItemList(files);
+	std::string why;
+	bool stored = ReplaceFile(
+	        fPath.c_str(), FileAccess::OwnerOnly,
+	        [&text](FILE* stream) { return std::fputs(text.c_str(), stream) >= 0; }, &why);
+	if (!stored)
+		StartTrouble(kRememberTrouble, "cannot remember the items in " + fPath + ": " + why);
 	else
 		EndTrouble(kRememberTrouble, "the items are remembered in " + fPath + " again");
 }

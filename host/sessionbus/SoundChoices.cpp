@@ -1,7 +1,8 @@
 #include "SoundChoices.h"
 
 #include <FindDirectory.h>
-#include <PrivateFile.h>
+#include <ReadSmallFile.h>
+#include <ReplaceFile.h>
 
 #include <limits.h>
 
@@ -31,7 +32,7 @@ SoundChoices SoundChoices::Load()
 	SoundChoices choices;
 	std::string path;
 	std::string text;
-	if (!ChoicesPath(&path) || read_private_file(path.c_str(), &text, kFileLimit) != B_OK)
+	if (!ChoicesPath(&path) || ReadSmallFile(path.c_str(), kFileLimit, &text) != ReadResult::Read)
 		return choices;
 	std::istringstream lines(text);
 	std::string line;
@@ -80,15 +81,19 @@ bool SoundChoices::Set(const std::string& event, const std::string& soundId)
 	return true;
 }
 
-status_t SoundChoices::Save() const
+bool SoundChoices::Save(std::string* why) const
 {
 	std::string path;
-	if (!ChoicesPath(&path))
-		return B_ENTRY_NOT_FOUND;
+	if (!ChoicesPath(&path)) {
+		*why = "there is no settings folder";
+		return false;
+	}
 	std::string text;
 	for (const auto& [event, soundId] : fChoices)
 		text += soundId + "\t" + event + "\n";
-	return replace_private_file(path.c_str(), text);
+	return ReplaceFile(
+	        path.c_str(), FileAccess::OwnerOnly,
+	        [&text](FILE* stream) { return std::fputs(text.c_str(), stream) >= 0; }, why);
 }
 
 } // namespace DeskbarHost

@@ -28,9 +28,9 @@ public:
 	std::string SoundFor(const std::string& event) const;
 	// False (and nothing changed) for an id that is not valid or an event with a line end.
 	bool Set(const std::string& event, const std::string& soundId);
-	// Replaces the file whole and privately (replace_private_file). B_ENTRY_NOT_FOUND without a
-	// settings folder; replace_private_file's error otherwise, the old file then untouched.
-	status_t Save() const;
+	// Replaces the file whole and privately (ReplaceFile.h); false, with the reason in *why and
+	// the old file untouched, without a settings folder or when it cannot be replaced.
+	bool Save(std::string* why) const;
 
 private:
 	// Only the choices that were read or set; others go by DefaultFor.

@@ -79,10 +79,11 @@ void SoundsWindow::Save()
 			allTaken = false;
 		}
 	}
-	status_t status = choices.Save();
-	if (status != B_OK)
-		SayTrouble("cannot store the sounds: " + StatusName(status));
-	if (allTaken && status == B_OK)
+	std::string why;
+	bool saved = choices.Save(&why);
+	if (!saved)
+		SayTrouble("cannot store the sounds: " + why);
+	if (allTaken && saved)
 		PostMessage(B_QUIT_REQUESTED);
 }
 

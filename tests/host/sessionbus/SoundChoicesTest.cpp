@@ -26,7 +26,8 @@ TEST(SoundChoicesTest, DefaultsUntilChosenAndKeptPrivately)
 
 	ASSERT_TRUE(fresh.Set("Newsperch", "bell"));
 	ASSERT_TRUE(fresh.Set("Quiet one", ""));
-	ASSERT_EQ(fresh.Save(), B_OK);
+	std::string why;
+	ASSERT_TRUE(fresh.Save(&why)) << why;
 	SoundChoices loaded = SoundChoices::Load();
 	EXPECT_EQ(loaded.SoundFor("Newsperch"), "bell");
 	EXPECT_EQ(loaded.SoundFor("Quiet one"), "");

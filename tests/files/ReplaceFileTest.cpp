@@ -1,6 +1,6 @@
 // Replacing a file: a private file only ever loses permissions, and the temporaries that a killed
 // save left beside a file go with the next replacement of it.
-#include "IniTestSupport.h"
+#include "TestFolders.h"
 
 #include <ReplaceFile.h>
 
@@ -72,9 +72,18 @@ TEST(ReplaceFileTest, RemovesTemporariesThatEarlierReplacementsLeft)
 		const char* name;
 		bool removed;
 	} leftovers[] = {
-	        {".settings.0123abcd~", true},   {".settings.deadbeef~", true},  {".settings.0123abc~", false},
-	        {".settings.0123abcde~", false}, {".settings.0123ABCD~", false}, {".settings.0123abcd", false},
-	        {"settings.0123abcd~", false},   {".other.0123abcd~", false},
+	        {".settings.0123abcd~", true},
+	        {".settings.deadbeef~", true},
+	        {".settings.0123abc~", false},
+	        {".settings.0123abcde~", false},
+	        {".settings.0123ABCD~", false},
+	        {".settings.0123abcd", false},
+	        {"settings.0123abcd~", false},
+	        {".other.0123abcd~", false},
+	        // As the Deskbar host named its temporaries before, and nothing took them away.
+	        {".settings.a6de31515ff9", true},
+	        {".settings.a6de31515ff9~", false},
+	        {".settings.a6de31515ff", false},
 	};
 	for (FileAccess access : {FileAccess::AsBefore, FileAccess::OwnerOnly}) {
 		SCOPED_TRACE(access == FileAccess::AsBefore ? "as before" : "owner only");

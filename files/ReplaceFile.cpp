@@ -1,13 +1,14 @@
 #include "ReplaceFile.h"
 
-#include "IniFaults.h"
-#include "IniMemory.h"
+#include "FileFaults.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -19,11 +20,30 @@
 
 namespace {
 
-using IniFaults::Fail;
-using IniFaults::Point;
-using IniMemory::DuplicateText;
-using IniMemory::NewText;
-using IniMemory::TextPtr;
+using FileFaults::Fail;
+using FileFaults::Point;
+
+struct FreeText {
+	void operator()(char* text) const { std::free(text); }
+};
+using TextPtr = std::unique_ptr<char, FreeText>;
+
+// Room for length characters and a NUL; throws std::bad_alloc when there is none.
+char* NewText(size_t length)
+{
+	char* text = Fail(Point::Allocation) ? nullptr : static_cast<char*>(std::malloc(length + 1));
+	if (text == nullptr)
+		throw std::bad_alloc();
+	return text;
+}
+
+char* DuplicateText(const char* text)
+{
+	const size_t length = std::strlen(text);
+	char* copy = NewText(length);
+	std::memcpy(copy, text, length + 1);
+	return copy;
+}
 
 using Writer = std::function<bool(FILE*)>;
 
@@ -118,11 +138,12 @@ bool IsTemporaryName(const char* name, const char* base)
 	if (name[0] != '.' || std::strncmp(name + 1, base, length) != 0 || name[1 + length] != '.')
 		return false;
 	const char* salt = name + 2 + length;
-	for (int i = 0; i < 8; i++) {
-		if (!((salt[i] >= '0' && salt[i] <= '9') || (salt[i] >= 'a' && salt[i] <= 'f')))
-			return false;
-	}
-	return salt[8] == '~' && salt[9] == '\0';
+	size_t digits = 0;
+	while ((salt[digits] >= '0' && salt[digits] <= '9') || (salt[digits] >= 'a' && salt[digits] <= 'f'))
+		digits++;
+	// Twelve digits and no "~" is how the Deskbar host named them before it replaced its files
+	// this way: those of a host killed then are taken away too.
+	return (digits == 8 && salt[8] == '~' && salt[9] == '\0') || (digits == 12 && salt[12] == '\0');
 }
 
 // Removes the temporaries of target that earlier replacements left in folder when they were

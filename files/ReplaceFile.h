@@ -1,8 +1,8 @@
 // Replacing a file atomically and privately: the new text goes to a temporary file beside the
 // old one, which gets the old one's name only when the text is whole and synced, so that a reader
 // sees the old file or the new one, never a part; and no file is ever open to more people than
-// the chosen access allows, not even for a moment. Used by the INI engine's Store and by the
-// settings, which hold credentials.
+// the chosen access allows, not even for a moment. Used by the INI engine's Store, by the
+// settings, which hold credentials, and by the Deskbar host for the files it keeps.
 #pragma once
 
 #include <cstdio>
@@ -34,8 +34,8 @@ enum class FileAccess {
 //
 // True when the text was written whole; otherwise the old file is left as it was, except after
 // an in-place write, and why (when not null) receives the reason in a few words. The stream is
-// only valid during write. Throws IniFile::EInsufficientMemory when memory runs out, before any
-// file has been touched. Replacements of one file may run at once in several threads and
-// processes: the last to finish wins, and none takes another's temporary.
+// only valid during write. Throws std::bad_alloc when memory runs out, before any file has been
+// touched (the INI engine passes it on as IniFile::EInsufficientMemory). Replacements of one file may run at
+// once in several threads and processes: the last to finish wins, and none takes another's temporary.
 bool ReplaceFile(const char* path, FileAccess access, const std::function<bool(FILE*)>& write,
                  std::string* why = nullptr);
