@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "ProgramFace.h"
+
 namespace DeskbarHost {
 
 namespace {
@@ -89,12 +91,14 @@ WindowMirror::~WindowMirror()
 void WindowMirror::SetProperties(const InterfaceHost::WindowInfo& info)
 {
 	Display* display = fX.display();
+	// Named and pictured as the program whose code made the window, not as the host it runs in.
+	ProgramFace face = FaceOf(info.program);
 	XClassHint classHint;
-	char instance[] = "deskbar";
-	char className[] = "Deskbar";
-	classHint.res_name = instance;
-	classHint.res_class = className;
+	classHint.res_name = face.instance.data();
+	classHint.res_class = face.className.data();
 	XSetClassHint(display, fWindow, &classHint);
+	if (!face.icons.empty())
+		fX.SetCardinals(fWindow, "_NET_WM_ICON", XA_CARDINAL, face.icons.data(), int(face.icons.size()));
 	long pid = long(getpid());
 	fX.SetCardinals(fWindow, "_NET_WM_PID", XA_CARDINAL, &pid, 1);
 	char host[256] = {};
