@@ -96,7 +96,7 @@ public:
 		InstallHooks();
 
 		fTray = std::make_unique<Tray>(*fLog);
-		fTray->SetTransparentBackground(fPlan.desktopTray);
+		fTray->SetTransparentBackground(fPlan.desktopTray || fPlan.display);
 		fRemembered = std::make_unique<RememberedItems>(RememberedItems::DefaultPath());
 		fTray->SetChangeListener([this] { fRemembered->Remember(*fTray); });
 		fTray->SetItemListener([this](const TrayItem& item, bool added) {

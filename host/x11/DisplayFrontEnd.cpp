@@ -129,7 +129,7 @@ bool DisplayFrontEnd::IsRunning() const
 
 void DisplayFrontEnd::ItemAdded(const TrayItem& item)
 {
-	Post([this, item] { fDock->AddItem(item.id, item.name, item.frame); });
+	Post([this, item] { fDock->AddItem(item); });
 }
 
 void DisplayFrontEnd::ItemRemoved(int32 id, const std::string&)
@@ -188,7 +188,7 @@ void DisplayFrontEnd::Run(std::promise<std::string>* opened)
 	}
 	fDock = std::make_unique<TrayDock>(*fX, fTrayWindow);
 	for (const TrayItem& item : fServices.tray.Items())
-		fDock->AddItem(item.id, item.name, item.frame);
+		fDock->AddItem(item);
 	fDock->Start(fServices.presence.InPanel());
 	XFlush(fX->display());
 	opened->set_value("");
@@ -401,16 +401,21 @@ void DisplayFrontEnd::Pointer(const XEvent& event)
 	}
 	WindowMirror* mirror = MirrorOf(button.window);
 	uint32 bit = KitButton(button.button);
-	if (mirror == nullptr || bit == 0)
+	window_id source = -1;
+	BPoint where;
+	if (mirror != nullptr) {
+		source = mirror->Source();
+		where = mirror->ToSource(button.x, button.y);
+	} else if (!fDock->IconPoint(button.window, button.x, button.y, &source, &where)) {
 		return;
-	BPoint where = mirror->ToSource(button.x, button.y);
+	}
 	InterfaceHost::WindowInfo info;
-	if (InterfaceHost::GetWindow(mirror->Source(), &info) != B_OK)
+	if (bit == 0 || InterfaceHost::GetWindow(source, &info) != B_OK)
 		return;
 	fButtons |= bit;
-	fPressed = mirror->Source();
+	fPressed = source;
 	fMenuOffset = BPoint(float(button.x_root), float(button.y_root)) - (info.frame.LeftTop() + where);
-	InterfaceHost::PostMouseDown(mirror->Source(), where, fButtons, false, kDisplayOrigin);
+	InterfaceHost::PostMouseDown(source, where, fButtons, false, kDisplayOrigin);
 }
 
 void DisplayFrontEnd::ButtonUp(const XEvent& release)

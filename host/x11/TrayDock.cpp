@@ -1,3 +1,6 @@
+#include "Tray.h"
+
+// Xlib's macros (None ...) come after every header of ours that could meet them.
 #include "TrayDock.h"
 
 #include <string>
@@ -35,11 +38,12 @@ void TrayDock::SetInPanel(bool inPanel)
 	Arrange();
 }
 
-void TrayDock::AddItem(int32 id, const std::string& name, BRect frame)
+void TrayDock::AddItem(const TrayItem& added)
 {
-	Item& item = fItems[id];
-	item.name = name;
-	item.frame = frame;
+	Item& item = fItems[added.id];
+	item.name = added.name;
+	item.frame = added.frame;
+	item.face = FaceOf(added.path);
 	if (fStarted)
 		Arrange();
 }
@@ -51,6 +55,12 @@ void TrayDock::RemoveItem(int32 id)
 		Arrange();
 }
 
+const TrayIcon* TrayDock::IconOf(int32 id) const
+{
+	auto found = fItems.find(id);
+	return found != fItems.end() ? found->second.icon.get() : nullptr;
+}
+
 void TrayDock::FindManager()
 {
 	::Window owner = XGetSelectionOwner(fX.display(), fSelection);
@@ -60,33 +70,50 @@ void TrayDock::FindManager()
 	for (auto& [id, item] : fItems)
 		item.icon.reset();
 	fManager = owner;
-	if (fManager != 0) {
-		unsigned long errors = XConnection::Errors();
-		XSelectInput(fX.display(), fManager, StructureNotifyMask);
-		XSync(fX.display(), False);
-		// It went between the two calls.
-		if (XConnection::Errors() != errors)
-			fManager = 0;
+	fVisual = TrayVisual();
+	if (fManager == 0)
+		return;
+	unsigned long errors = XConnection::Errors();
+	XSelectInput(fX.display(), fManager, StructureNotifyMask);
+	Atom type = 0;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(fX.display(), fManager, fX.atom("_NET_SYSTEM_TRAY_VISUAL"), 0, 1, False,
+	                       XA_VISUALID, &type, &format, &count, &after, &data) == Success &&
+	    data != nullptr && type == XA_VISUALID && format == 32 && count == 1) {
+		int depth = 0;
+		Visual* visual = fX.FindVisual(VisualID(*reinterpret_cast<unsigned long*>(data)), &depth);
+		// A visual without alpha gives nothing that the default one on a parent-relative
+		// background does not.
+		if (visual != nullptr && depth == 32) {
+			fVisual.visual = visual;
+			fVisual.depth = depth;
+		}
 	}
+	if (data != nullptr)
+		XFree(data);
+	XSync(fX.display(), False);
+	// It went between the calls.
+	if (XConnection::Errors() != errors)
+		fManager = 0;
 }
 
 void TrayDock::Arrange()
 {
 	if (fX.Lost())
 		return;
-	if (fInPanel || fManager != 0)
+	bool docking = !fInPanel && fManager != 0;
+	bool ownWindow = !fInPanel && !docking;
+	if (!ownWindow)
 		fOwnWindow.reset();
-	if (fInPanel || fManager == 0) {
-		for (auto& [id, item] : fItems)
+	for (auto& [id, item] : fItems) {
+		if (!docking)
 			item.icon.reset();
+		else if (item.icon == nullptr)
+			Dock(item);
 	}
-	if (!fInPanel && fManager != 0) {
-		for (auto& [id, item] : fItems) {
-			if (item.icon == nullptr)
-				Dock(item);
-		}
-	}
-	if (!fInPanel && fManager == 0 && fOwnWindow == nullptr) {
+	if (ownWindow && fOwnWindow == nullptr) {
 		InterfaceHost::WindowInfo info;
 		if (InterfaceHost::GetWindow(fTrayWindow, &info) != B_OK)
 			return;
@@ -99,11 +126,7 @@ void TrayDock::Arrange()
 
 void TrayDock::Dock(Item& item)
 {
-	InterfaceHost::WindowInfo info;
-	if (InterfaceHost::GetWindow(fTrayWindow, &info) != B_OK)
-		return;
-	info.title = item.name;
-	item.icon = std::make_unique<WindowMirror>(fX, MirrorKind::TrayIcon, info, item.frame);
+	item.icon = std::make_unique<TrayIcon>(fX, fVisual, fTrayWindow, item.frame, item.name, item.face);
 	XEvent request = {};
 	request.xclient.type = ClientMessage;
 	request.xclient.window = fManager;
@@ -142,7 +165,11 @@ bool TrayDock::Handle(const XEvent& event)
 	}
 	if (event.type == ClientMessage && event.xclient.message_type == fX.atom("_XEMBED")) {
 		// XEMBED_EMBEDDED_NOTIFY and the focus messages need nothing: the icon takes no keys.
-		return MirrorOf(event.xclient.window) != nullptr;
+		return IconPoint(event.xclient.window, 0, 0, nullptr, nullptr);
+	}
+	for (auto& [id, item] : fItems) {
+		if (item.icon != nullptr && item.icon->Handle(event))
+			return true;
 	}
 	return false;
 }
@@ -161,11 +188,21 @@ WindowMirror* TrayDock::MirrorOf(::Window window)
 {
 	if (fOwnWindow != nullptr && fOwnWindow->XWindow() == window)
 		return fOwnWindow.get();
-	for (auto& [id, item] : fItems) {
-		if (item.icon != nullptr && item.icon->XWindow() == window)
-			return item.icon.get();
-	}
 	return nullptr;
+}
+
+bool TrayDock::IconPoint(::Window window, int x, int y, InterfaceHost::window_id* source, BPoint* where) const
+{
+	for (const auto& [id, item] : fItems) {
+		if (item.icon != nullptr && item.icon->XWindow() == window) {
+			if (source != nullptr)
+				*source = item.icon->Source();
+			if (where != nullptr)
+				*where = item.icon->ToSource(x, y);
+			return true;
+		}
+	}
+	return false;
 }
 
 } // namespace DeskbarHost

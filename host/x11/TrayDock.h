@@ -1,8 +1,9 @@
 // Where the tray's items show on the display while the desktop's panel does not show them
-// itself: each item as a 16 by 16 icon docked in the XEmbed tray that owns the screen's
-// _NET_SYSTEM_TRAY_S<n> selection, docked again whenever a tray manager appears (its MANAGER
-// message) or goes; with no tray manager, the whole tray in a small Deskbar window of the
-// host's own, so that the icons are never nowhere. Owned and used by the display's thread alone.
+// itself: each item as an icon (TrayIcon) docked in the XEmbed tray that owns the screen's
+// _NET_SYSTEM_TRAY_S<n> selection, in the visual the tray asks for, docked again whenever a tray
+// manager appears (its MANAGER message) or goes; with no tray manager, the whole tray in a small
+// Deskbar window of the host's own, so that the icons are never nowhere. Owned and used by the
+// display's thread alone.
 #pragma once
 
 #include <InterfaceHost.h>
@@ -11,10 +12,14 @@
 #include <memory>
 #include <string>
 
+#include "ProgramFace.h"
+#include "TrayIcon.h"
 #include "WindowMirror.h"
 #include "XConnection.h"
 
 namespace DeskbarHost {
+
+struct TrayItem;
 
 class TrayDock {
 public:
@@ -27,25 +32,33 @@ public:
 	void Start(bool inPanel);
 	// While the panel shows the items, the dock shows nothing.
 	void SetInPanel(bool inPanel);
-	// `frame` is the item's square in the tray window.
-	void AddItem(int32 id, const std::string& name, BRect frame);
+	// The item's frame is its square in the tray window; its path names the program whose
+	// face the icon wears.
+	void AddItem(const TrayItem& item);
 	void RemoveItem(int32 id);
 
-	// Takes the events about tray managers and the icons' embedding; false for the others.
+	// Takes the events about tray managers and the icons; false for the others (a press on an
+	// icon among them: see IconPoint).
 	bool Handle(const XEvent& event);
 	// The tray window's new pixels for the icons and the Deskbar window.
 	void Update(const InterfaceHost::Pixels& pixels);
-	// The mirror (an icon or the Deskbar window) of an X window; null for none of the dock's.
+	// The mirror of the dock's own Deskbar window, when `window` is it; null otherwise.
 	WindowMirror* MirrorOf(::Window window);
+	// The kit window and its point that a point of one of the icons stands for; false when
+	// `window` is none of them.
+	bool IconPoint(::Window window, int x, int y, InterfaceHost::window_id* source, BPoint* where) const;
 
 	::Window Manager() const { return fManager; }
 	bool ShowsOwnWindow() const { return fOwnWindow != nullptr; }
+	// The icon of an item, while it has one.
+	const TrayIcon* IconOf(int32 id) const;
 
 private:
 	struct Item {
 		std::string name;
 		BRect frame;
-		std::unique_ptr<WindowMirror> icon;
+		ProgramFace face;
+		std::unique_ptr<TrayIcon> icon;
 	};
 
 	void FindManager();
@@ -58,6 +71,8 @@ private:
 	const InterfaceHost::window_id fTrayWindow;
 	Atom fSelection = 0;
 	::Window fManager = 0;
+	// The visual the manager asks the icons to use.
+	TrayVisual fVisual;
 	bool fInPanel = false;
 	bool fStarted = false;
 	std::map<int32, Item> fItems;

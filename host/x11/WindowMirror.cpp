@@ -33,8 +33,6 @@ enum : long {
 	kDecorationMaximize = 1 << 6,
 };
 
-constexpr long kXEmbedMapped = 1;
-
 int Extent(float from, float to)
 {
 	return std::max(1, int(std::lround(to - from)) + 1);
@@ -52,8 +50,6 @@ WindowMirror::WindowMirror(XConnection& x, MirrorKind kind, const InterfaceHost:
 	if (kind == MirrorKind::Deskbar) {
 		left = std::max(0, fX.ScreenWidth() - fWidth);
 		top = 0;
-	} else if (kind == MirrorKind::TrayIcon) {
-		left = top = 0;
 	}
 	XSetWindowAttributes attributes = {};
 	attributes.background_pixel = WhitePixel(display, fX.Screen());
@@ -107,12 +103,6 @@ void WindowMirror::SetProperties(const InterfaceHost::WindowInfo& info)
 		                reinterpret_cast<unsigned char*>(host), int(std::strlen(host)));
 	}
 	SetTitle(info.title);
-
-	if (fKind == MirrorKind::TrayIcon) {
-		long embedInfo[2] = {0, kXEmbedMapped};
-		fX.SetCardinals(fWindow, "_XEMBED_INFO", fX.atom("_XEMBED_INFO"), embedInfo, 2);
-		return;
-	}
 
 	// Windows take the keyboard when the window manager gives it (the Deskbar never asks).
 	XWMHints* wmHints = XAllocWMHints();
