@@ -196,6 +196,7 @@ void DisplayFrontEnd::Run(std::promise<std::string>* opened)
 	int connection = ConnectionNumber(fX->display());
 	for (;;) {
 		RunTasks();
+		fDock->Tick();
 		while (!fX->Lost() && XPending(fX->display()) > 0) {
 			XEvent event;
 			XNextEvent(fX->display(), &event);
@@ -223,7 +224,7 @@ void DisplayFrontEnd::Run(std::promise<std::string>* opened)
 		if (XPending(fX->display()) > 0)
 			continue;
 		pollfd entries[2] = {{connection, POLLIN, 0}, {fWake[0], POLLIN, 0}};
-		if (poll(entries, 2, -1) < 0)
+		if (poll(entries, 2, fDock->Timeout()) < 0)
 			continue;
 		char bytes[64];
 		while (read(fWake[0], bytes, sizeof(bytes)) > 0) {

@@ -3,6 +3,7 @@
 // Xlib's macros (None ...) come after every header of ours that could meet them.
 #include "TrayDock.h"
 
+#include <cstdio>
 #include <string>
 
 namespace DeskbarHost {
@@ -67,9 +68,13 @@ void TrayDock::FindManager()
 	if (owner == fManager)
 		return;
 	// Icons docked with a manager that has gone are its no longer; they dock anew.
-	for (auto& [id, item] : fItems)
+	for (auto& [id, item] : fItems) {
 		item.icon.reset();
+		item.tries = 0;
+		item.deadline.reset();
+	}
 	fManager = owner;
+	fManagerFailed = false;
 	fVisual = TrayVisual();
 	if (fManager == 0)
 		return;
@@ -103,15 +108,17 @@ void TrayDock::Arrange()
 {
 	if (fX.Lost())
 		return;
-	bool docking = !fInPanel && fManager != 0;
+	bool docking = !fInPanel && fManager != 0 && !fManagerFailed;
 	bool ownWindow = !fInPanel && !docking;
 	if (!ownWindow)
 		fOwnWindow.reset();
 	for (auto& [id, item] : fItems) {
-		if (!docking)
+		if (!docking) {
 			item.icon.reset();
-		else if (item.icon == nullptr)
+			item.deadline.reset();
+		} else if (item.icon == nullptr) {
 			Dock(item);
+		}
 	}
 	if (ownWindow && fOwnWindow == nullptr) {
 		InterfaceHost::WindowInfo info;
@@ -127,6 +134,8 @@ void TrayDock::Arrange()
 void TrayDock::Dock(Item& item)
 {
 	item.icon = std::make_unique<TrayIcon>(fX, fVisual, fTrayWindow, item.frame, item.name, item.face);
+	item.tries++;
+	item.deadline = Clock::now() + kEmbedWait;
 	XEvent request = {};
 	request.xclient.type = ClientMessage;
 	request.xclient.window = fManager;
@@ -136,6 +145,56 @@ void TrayDock::Dock(Item& item)
 	request.xclient.data.l[1] = kRequestDock;
 	request.xclient.data.l[2] = long(item.icon->XWindow());
 	XSendEvent(fX.display(), fManager, False, NoEventMask, &request);
+}
+
+void TrayDock::Redock(Item& item)
+{
+	if (item.tries < kDockTries) {
+		item.icon.reset();
+		Dock(item);
+		Repaint();
+		return;
+	}
+	std::fprintf(stderr,
+	             "deskbar: the tray manager 0x%lx did not embed the icon \"%s\" after %d requests; the "
+	             "host's Deskbar window shows the tray instead\n",
+	             fManager, item.name.c_str(), kDockTries);
+	fManagerFailed = true;
+	Arrange();
+}
+
+void TrayDock::CheckIcon(Item& item)
+{
+	if (item.icon->Embedded())
+		item.deadline.reset();
+	else if (item.icon->Released() || item.icon->Gone())
+		Redock(item);
+}
+
+int TrayDock::Timeout() const
+{
+	std::optional<Clock::time_point> next;
+	for (const auto& [id, item] : fItems) {
+		if (item.deadline && (!next || *item.deadline < *next))
+			next = item.deadline;
+	}
+	if (!next)
+		return -1;
+	auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+	return left.count() < 0 ? 0 : int(left.count());
+}
+
+void TrayDock::Tick()
+{
+	Clock::time_point now = Clock::now();
+	for (auto& [id, item] : fItems) {
+		if (item.icon != nullptr && item.deadline && *item.deadline <= now) {
+			Redock(item);
+			// Giving the manager up changes every item.
+			if (fManagerFailed)
+				return;
+		}
+	}
 }
 
 void TrayDock::Repaint()
@@ -156,20 +215,23 @@ bool TrayDock::Handle(const XEvent& event)
 		return true;
 	}
 	if (event.type == DestroyNotify && fManager != 0 && event.xdestroywindow.window == fManager) {
-		fManager = 0;
-		for (auto& [id, item] : fItems)
-			item.icon.reset();
-		FindManager();
-		Arrange();
+		// Only the server tells of a window's end.
+		if (!event.xany.send_event) {
+			FindManager();
+			Arrange();
+		}
 		return true;
 	}
 	if (event.type == ClientMessage && event.xclient.message_type == fX.atom("_XEMBED")) {
-		// XEMBED_EMBEDDED_NOTIFY and the focus messages need nothing: the icon takes no keys.
+		// XEMBED_EMBEDDED_NOTIFY and the focus messages need nothing: the server shows the
+		// embedding, and the icon takes no keys.
 		return IconPoint(event.xclient.window, 0, 0, nullptr, nullptr);
 	}
 	for (auto& [id, item] : fItems) {
-		if (item.icon != nullptr && item.icon->Handle(event))
+		if (item.icon != nullptr && item.icon->Handle(event)) {
+			CheckIcon(item);
 			return true;
+		}
 	}
 	return false;
 }

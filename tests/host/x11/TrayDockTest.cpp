@@ -1,14 +1,19 @@
 // The replicant's icon in an XEmbed tray, as the whole host docks it in the stand-in tray: the
 // picture centred in whatever slot the tray gives, the tray's background around it and through
 // its transparent pixels (on a parent-relative background, or in a visual with alpha where the
-// tray asks for one).
+// tray asks for one), events that another client forges, and trays that do not embed it.
 #include "DisplayHostFixture.h"
+#include "Eventually.h"
+
+// Xlib's macros after every header of ours.
+#include "x11/TrayDock.h"
 
 #include <X11/Xutil.h>
 
 namespace {
 
 using namespace display_test;
+using DeskbarHost::TrayDock;
 
 constexpr uint32_t kTrayBackground = 0x336699;
 
@@ -22,6 +27,15 @@ protected:
 		ASSERT_TRUE(fManager->NextLine([&](const std::string& said) { return said == line; }));
 	}
 
+	size_t Requests() const
+	{
+		size_t count = 0;
+		for (const std::string& line : fManager->OutputLines())
+			count += line.rfind("request ", 0) == 0;
+		return count;
+	}
+
+	Window TrayWindow() const { return Window(std::stoul(Fields(fManager->OutputLines().front())[1])); }
 };
 
 // Whether the icon's window shows the program's picture centred in the width by height slot and
@@ -94,6 +108,113 @@ TEST_F(TrayDockTest, ThePictureIsCentredInTheSlotOnTheTraysOwnBackground)
 		}
 		if (!c.alpha)
 			Keep("icon-in-slot.png", fClient->Grab(fIcon), 4);
+	}
+}
+
+TEST_F(TrayDockTest, EventsThatAnotherClientForgesLeaveTheIconDocked)
+{
+	std::vector<bool> mask = IconMask();
+	StartManager();
+	StartDisplayHost();
+	AddReplicant();
+	ASSERT_TRUE(AwaitDocked());
+	Window tray = TrayWindow();
+	Display* display = fClient->display();
+	Window root = fClient->Root();
+	for (int i = 0; i < 2000; i++) {
+		// "The tray manager has gone" and "a tray manager has come", to every structure listener
+		// of the root; "your icon has gone", "it is back on the root" and "it is unmapped", to the
+		// icon.
+		XEvent gone = {};
+		gone.xdestroywindow.type = DestroyNotify;
+		gone.xdestroywindow.event = root;
+		gone.xdestroywindow.window = tray;
+		XSendEvent(display, root, False, StructureNotifyMask | SubstructureNotifyMask, &gone);
+		XEvent manager = {};
+		manager.xclient.type = ClientMessage;
+		manager.xclient.window = root;
+		manager.xclient.message_type = XInternAtom(display, "MANAGER", False);
+		manager.xclient.format = 32;
+		manager.xclient.data.l[1] = long(XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False));
+		manager.xclient.data.l[2] = long(root);
+		XSendEvent(display, root, False, StructureNotifyMask, &manager);
+		XEvent icon = {};
+		icon.xdestroywindow.type = DestroyNotify;
+		icon.xdestroywindow.event = icon.xdestroywindow.window = fIcon;
+		XSendEvent(display, fIcon, False, NoEventMask, &icon);
+		XEvent reparent = {};
+		reparent.xreparent.type = ReparentNotify;
+		reparent.xreparent.event = reparent.xreparent.window = fIcon;
+		reparent.xreparent.parent = root;
+		XSendEvent(display, fIcon, False, NoEventMask, &reparent);
+		XEvent unmap = {};
+		unmap.xunmap.type = UnmapNotify;
+		unmap.xunmap.event = unmap.xunmap.window = fIcon;
+		XSendEvent(display, fIcon, False, NoEventMask, &unmap);
+	}
+	fClient->Sync();
+	// The host takes the server's events in order: once it shows the icon in a slot given after
+	// the forgeries, it has been through all of them.
+	SetSlot(22, 22);
+	std::string why;
+	EXPECT_TRUE(fClient->AwaitImage(fIcon, [&](const Image& shown) {
+		return Centred(shown, 22, 22, false, mask, &why);
+	})) << why;
+	EXPECT_EQ(Requests(), 1u);
+	EXPECT_EQ(fClient->ParentOf(fIcon), tray);
+	EXPECT_TRUE(fClient->IsShown(fIcon));
+	EXPECT_FALSE(fClient->AwaitWindow("Deskbar", 100ms));
+}
+
+TEST_F(TrayDockTest, ADockRequestThatDoesNotWorkIsMadeAgainAFewTimes)
+{
+	StartDisplayHost();
+	AddReplicant();
+	const auto kLongest = std::chrono::duration_cast<std::chrono::milliseconds>(TrayDock::kEmbedWait) *
+	                      (TrayDock::kDockTries + 2);
+	struct Case {
+		const char* what;
+		std::vector<std::string> options;
+		// The dock requests that the stand-in gets; whether it shows the icon in the end.
+		size_t requests;
+		bool docked;
+	} cases[] = {
+	        {"a tray that misses the first request", {"--ignore", "1"}, 2, true},
+	        {"a tray that lets go of the first icon", {"--release", "1"}, 2, true},
+	        {"a tray that never embeds the icon", {"--ignore", "100"}, size_t(TrayDock::kDockTries), false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		fManager.reset();
+		ASSERT_TRUE(fClient->AwaitWindow("Deskbar"));
+		StartManager(c.options);
+		// The icon that the stand-in has docked last and not let go of.
+		auto docked = [&] {
+			Window icon = 0;
+			for (const std::string& line : fManager->OutputLines()) {
+				std::vector<std::string> fields = Fields(line);
+				if (fields.size() >= 2 && fields[0] == "docked")
+					icon = Window(std::stoul(fields[1]));
+				else if (fields.size() >= 2 && fields[0] == "released" &&
+				         Window(std::stoul(fields[1])) == icon)
+					icon = 0;
+			}
+			return icon;
+		};
+		if (c.docked) {
+			EXPECT_TRUE(Eventually(
+			        [&] {
+				        Window icon = docked();
+				        return icon != 0 && fClient->IsShown(icon);
+			        },
+			        kLongest))
+			        << fManager->OutputText();
+			EXPECT_TRUE(fClient->AwaitNoWindow("Deskbar"));
+		} else {
+			EXPECT_TRUE(fHost->WaitForError("did not embed", kLongest)) << fHost->ErrorText();
+			EXPECT_TRUE(fClient->AwaitWindow("Deskbar"));
+		}
+		EXPECT_EQ(Requests(), c.requests) << fManager->OutputText();
 	}
 }
 

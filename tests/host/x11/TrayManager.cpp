@@ -3,13 +3,16 @@
 // own window (background 0x336699) at the screen's bottom left, each in a slot of 16 by 16 until
 // told otherwise.
 //
-//   tray_manager DISPLAY [--argb]
+//   tray_manager DISPLAY [--argb] [--ignore N] [--release N]
 //
-// --argb asks icons for a visual with alpha (_NET_SYSTEM_TRAY_VISUAL). The line "slot W H" on
-// standard input gives every docked icon a slot of that size.
+// --argb asks icons for a visual with alpha (_NET_SYSTEM_TRAY_VISUAL); --ignore N leaves the
+// first N dock requests unanswered; --release N lets go of each of the first N icons once it
+// has embedded it (back to the root, unmapped), as a tray that drops an icon does. The line
+// "slot W H" on standard input gives every docked icon a slot of that size.
 //
-// It prints "manager <window>" once it owns the selection and "docked <icon> <root x> <root y>"
-// for each icon it shows; it ends on SIGTERM or at the end of its input.
+// It prints "manager <window>" once it owns the selection, "request <icon>" for each dock request,
+// "docked <icon> <root x> <root y>" for each icon it shows and "released <icon>" for each one it
+// lets go of; it ends on SIGTERM or at the end of its input.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,9 +54,14 @@ int main(int argc, char** argv)
 		return 1;
 	}
 	bool argb = false;
+	int ignore = 0, release = 0;
 	for (int i = 2; i < argc; i++) {
 		if (std::strcmp(argv[i], "--argb") == 0)
 			argb = true;
+		else if (std::strcmp(argv[i], "--ignore") == 0 && i + 1 < argc)
+			ignore = std::atoi(argv[++i]);
+		else if (std::strcmp(argv[i], "--release") == 0 && i + 1 < argc)
+			release = std::atoi(argv[++i]);
 	}
 	XSetErrorHandler(IgnoreErrors);
 	int screen = DefaultScreen(display);
@@ -134,6 +143,11 @@ int main(int argc, char** argv)
 		    event.xclient.data.l[1] != kRequestDock)
 			continue;
 		Window icon = Window(event.xclient.data.l[2]);
+		Say("request " + std::to_string(icon));
+		if (ignore > 0) {
+			ignore--;
+			continue;
+		}
 		int x = 4 + kStep * int(docked.size());
 		XReparentWindow(display, icon, tray, x, 4);
 		XResizeWindow(display, icon, unsigned(slotWidth), unsigned(slotHeight));
@@ -152,6 +166,14 @@ int main(int argc, char** argv)
 		Window child;
 		XTranslateCoordinates(display, icon, root, 0, 0, &rootX, &rootY, &child);
 		Say("docked " + std::to_string(icon) + " " + std::to_string(rootX) + " " + std::to_string(rootY));
+		if (release > 0) {
+			release--;
+			XUnmapWindow(display, icon);
+			XReparentWindow(display, icon, root, 0, 0);
+			XSync(display, False);
+			Say("released " + std::to_string(icon));
+			continue;
+		}
 		docked.push_back(icon);
 	}
 }
