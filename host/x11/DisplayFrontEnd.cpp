@@ -376,6 +376,18 @@ void DisplayFrontEnd::Dispatch(XEvent& event)
 			InterfaceHost::PostKey(mirror->Source(), byte);
 		break;
 	}
+	case DestroyNotify:
+		// Another client destroyed a window's mirror: to the person the window has gone as if
+		// closed, so the window is asked to close as its close box would.
+		for (auto found = fWindows.begin(); !event.xany.send_event && found != fWindows.end(); ++found) {
+			if (found->second->XWindow() == event.xdestroywindow.window) {
+				found->second->Forget();
+				InterfaceHost::PostCloseRequest(found->first);
+				fWindows.erase(found);
+				break;
+			}
+		}
+		break;
 	case MappingNotify:
 		// Another keyboard layout: the keys now give other symbols.
 		XRefreshKeyboardMapping(&event.xmapping);

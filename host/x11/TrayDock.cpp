@@ -227,6 +227,16 @@ bool TrayDock::Handle(const XEvent& event)
 		// embedding, and the icon takes no keys.
 		return IconPoint(event.xclient.window, 0, 0, nullptr, nullptr);
 	}
+	if (fOwnWindow != nullptr && event.type == DestroyNotify &&
+	    event.xdestroywindow.window == fOwnWindow->XWindow()) {
+		if (!event.xany.send_event) {
+			// Another client destroyed it; the tray must still show somewhere.
+			fOwnWindow->Forget();
+			fOwnWindow.reset();
+			Arrange();
+		}
+		return true;
+	}
 	for (auto& [id, item] : fItems) {
 		if (item.icon != nullptr && item.icon->Handle(event)) {
 			CheckIcon(item);

@@ -51,8 +51,8 @@ public:
 	void AddItem(const TrayItem& item);
 	void RemoveItem(int32 id);
 
-	// Takes the events about tray managers and the icons; false for the others (a press on an
-	// icon among them: see IconPoint).
+	// Takes the events about tray managers, the icons and the Deskbar window; false for the
+	// others (a press on an icon among them: see IconPoint).
 	bool Handle(const XEvent& event);
 	// The tray window's new pixels for the icons and the Deskbar window.
 	void Update(const InterfaceHost::Pixels& pixels);

@@ -41,6 +41,8 @@ public:
 
 	void Map();
 	void Unmap();
+	// Another client destroyed the X window: nothing is left to destroy or draw on.
+	void Forget() { fWindow = 0; }
 	void SetTitle(const std::string& title);
 	// Takes the source window's whole picture and puts the part of the area that changed.
 	void Update(const InterfaceHost::Pixels& pixels);
