@@ -2,9 +2,12 @@
 // own: the replicant's icon docked in a stand-in XEmbed tray, its menu opened by a right click
 // and chosen from, the host's own Deskbar window when no tray manager runs, docking again when
 // one comes, and the X server going away under a running host.
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "DisplayHostFixture.h"
+#include "LoopbackSocket.h"
 
 #include <X11/Xutil.h>
 
@@ -156,6 +159,39 @@ TEST_F(DeskbarDisplayTest, LosingTheXServerLeavesTheHostServingTheTextFrontEnd)
 	// Menus that the text front end opens are answered as before.
 	Command("click 1 secondary none");
 	Await({"menu"});
+}
+
+TEST_F(DeskbarDisplayTest, ADisplayThatDoesNotAnswerLeavesTheHostOnTheLines)
+{
+	// A server that takes the connection (the system completes it) and never says a word, as
+	// one at the end of a stale forwarding; and a port where nothing listens.
+	int silentPort = 0;
+	int silent = loopback::Listen(4, &silentPort);
+	ASSERT_GE(silent, 0);
+	struct Case {
+		const char* what;
+		int port;
+	} cases[] = {
+	        {"a display that never answers", silentPort},
+	        {"a display where nothing listens", loopback::ClosedPort()},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_GT(c.port, 6000);
+		SubprocessOptions options;
+		options.environment = Environment();
+		options.environment["DISPLAY"] = "127.0.0.1:" + std::to_string(c.port - 6000);
+		options.environment["DBUS_SESSION_BUS_ADDRESS"] = "";
+		options.environment["XDG_RUNTIME_DIR"] = fFolder + "/home";
+		// No front end asked for.
+		fHost = std::make_unique<HostProcess>(std::vector<std::string>{DESKBAR_HOST, "--record-launches"},
+		                                      options);
+		ASSERT_FALSE(Await({"ready"}).empty()) << fHost->ErrorText();
+		EXPECT_NE(fHost->ErrorText().find("front end text"), std::string::npos) << fHost->ErrorText();
+		EXPECT_NE(fHost->ErrorText().find("does not answer"), std::string::npos) << fHost->ErrorText();
+		fHost->Stop();
+	}
+	close(silent);
 }
 
 } // namespace
