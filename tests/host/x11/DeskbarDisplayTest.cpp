@@ -34,14 +34,14 @@ TEST_F(DeskbarDisplayTest, TheIconDocksInAnXEmbedTrayAndItsMenuReachesTheView)
 		second = shown;
 		return shown.bits != first.bits;
 	}));
-	// The bird is blue; inverted, it is orange.
+	// At rest the bird is brown and orange; inverted by the blink, it is blue.
 	auto blueness = [](const Image& image) {
 		long sum = 0;
 		for (size_t i = 0; i + 3 < image.bits.size(); i += 4)
 			sum += long(image.bits[i]) - long(image.bits[i + 2]);
 		return sum;
 	};
-	Keep("icon.png", blueness(first) >= blueness(second) ? first : second, 4);
+	Keep("icon.png", blueness(first) <= blueness(second) ? first : second, 4);
 
 	auto [menu, entries] = OpenMenu(icon->x + 8, icon->y + 8);
 	ASSERT_NE(menu, 0u);

@@ -106,8 +106,6 @@ TEST_F(TrayDockTest, ThePictureIsCentredInTheSlotOnTheTraysOwnBackground)
 				return Centred(shown, width, height, c.alpha, mask, &why);
 			})) << why;
 		}
-		if (!c.alpha)
-			Keep("icon-in-slot.png", fClient->Grab(fIcon), 4);
 	}
 }
 
