@@ -27,7 +27,9 @@ struct DesktopReach {
 };
 
 // Reads DBUS_SESSION_BUS_ADDRESS (else $XDG_RUNTIME_DIR/bus) and DISPLAY, and tries to connect
-// to local sockets they name; other transports count as reachable without a try.
+// to the local sockets they name; a bus over another transport counts as reachable without a
+// try. A display counts only when its server, local or over TCP, answers the start of the X
+// protocol; the probe waits for that (the host's name lookup included) 3 seconds at most.
 DesktopReach ProbeDesktop();
 
 struct FrontEndPlan {

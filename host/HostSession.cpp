@@ -67,7 +67,9 @@ public:
 
 		InstallHooks();
 		fTray = std::make_unique<Tray>(fFrontEnds);
-		fTray->SetTransparentBackground(fPlan.desktopTray);
+		// A desktop shows its own colour where the items draw nothing: the panel's, or the tray's
+		// that the icon docks in.
+		fTray->SetTransparentBackground(fPlan.desktopTray || fPlan.display);
 		fRemembered = std::make_unique<RememberedItems>(RememberedItems::DefaultPath());
 		fTray->SetChangeListener([this] { fRemembered->Remember(*fTray); });
 		fTray->SetItemListener([this](const TrayItem& item, bool added) {

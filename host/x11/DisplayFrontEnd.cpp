@@ -120,7 +120,7 @@ bool DisplayFrontEnd::IsRunning() const
 
 void DisplayFrontEnd::ItemAdded(const TrayItem& item)
 {
-	Post([this, item] { fDock->AddItem(item.id, item.name, item.frame); });
+	Post([this, item] { fDock->AddItem(item); });
 }
 
 void DisplayFrontEnd::ItemRemoved(const TrayItem& item)
@@ -167,7 +167,7 @@ std::string DisplayFrontEnd::Open()
 	}
 	fDock = std::make_unique<TrayDock>(*fX, fTrayWindow);
 	for (const TrayItem& item : fServices.tray.Items())
-		fDock->AddItem(item.id, item.name, item.frame);
+		fDock->AddItem(item);
 	fDock->Start(fServices.presence.InPanel());
 	XFlush(fX->display());
 	fLoop.AddSource([this] { return PrepareWait(); }, [this](short) { ReadEvents(); });
@@ -183,6 +183,10 @@ EventLoop::Poll DisplayFrontEnd::PrepareWait()
 	// XPending flushes and counts it.
 	if (XPending(fX->display()) > 0)
 		poll.timeout = 0;
+	// The dock's own deadlines (a dock to confirm, a retry) come from the same wait.
+	int dock = fDock != nullptr ? fDock->Timeout() : -1;
+	if (dock >= 0 && (poll.timeout < 0 || dock < poll.timeout))
+		poll.timeout = dock;
 	poll.fd = ConnectionNumber(fX->display());
 	poll.events = POLLIN;
 	return poll;
@@ -190,6 +194,8 @@ EventLoop::Poll DisplayFrontEnd::PrepareWait()
 
 void DisplayFrontEnd::ReadEvents()
 {
+	if (fDock != nullptr)
+		fDock->Tick();
 	while (fX != nullptr && !fX->Lost() && XPending(fX->display()) > 0) {
 		XEvent event;
 		XNextEvent(fX->display(), &event);
@@ -346,6 +352,18 @@ void DisplayFrontEnd::Dispatch(XEvent& event)
 			InterfaceHost::PostKey(mirror->Source(), byte);
 		break;
 	}
+	case DestroyNotify:
+		// Another client destroyed a window's mirror: to the person the window has gone as if
+		// closed, so the window is asked to close as its close box would.
+		for (auto found = fWindows.begin(); !event.xany.send_event && found != fWindows.end(); ++found) {
+			if (found->second->XWindow() == event.xdestroywindow.window) {
+				found->second->Forget();
+				InterfaceHost::PostCloseRequest(found->first);
+				fWindows.erase(found);
+				break;
+			}
+		}
+		break;
 	case MappingNotify:
 		// Another keyboard layout: the keys now give other symbols.
 		XRefreshKeyboardMapping(&event.xmapping);
@@ -372,18 +390,23 @@ void DisplayFrontEnd::Pointer(const XEvent& event)
 	}
 	WindowMirror* mirror = MirrorOf(button.window);
 	uint32 bit = KitButton(button.button);
-	if (mirror == nullptr || bit == 0)
+	window_id source = -1;
+	BPoint where;
+	if (mirror != nullptr) {
+		source = mirror->Source();
+		where = mirror->ToSource(button.x, button.y);
+	} else if (!fDock->IconPoint(button.window, button.x, button.y, &source, &where)) {
 		return;
-	BPoint where = mirror->ToSource(button.x, button.y);
+	}
 	InterfaceHost::WindowInfo info;
-	if (InterfaceHost::GetWindow(mirror->Source(), &info) != B_OK)
+	if (bit == 0 || InterfaceHost::GetWindow(source, &info) != B_OK)
 		return;
 	fButtons |= bit;
-	fPressed = mirror->Source();
+	fPressed = source;
 	if (fPressed == fTrayWindow)
 		fServices.views.Acknowledge(fServices.views.ItemAt(where));
 	fMenuOffset = BPoint(float(button.x_root), float(button.y_root)) - (info.frame.LeftTop() + where);
-	InterfaceHost::PostMouseDown(mirror->Source(), where, fButtons, false, kDisplayOrigin);
+	InterfaceHost::PostMouseDown(source, where, fButtons, false, kDisplayOrigin);
 }
 
 void DisplayFrontEnd::ButtonUp(const XEvent& release)

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "ProgramFace.h"
+
 namespace DeskbarHost {
 
 namespace {
@@ -29,8 +31,6 @@ enum : long {
 	kDecorationMaximize = 1 << 6,
 };
 
-constexpr long kXEmbedMapped = 1;
-
 int Extent(float from, float to)
 {
 	return std::max(1, int(std::lround(to - from)) + 1);
@@ -49,8 +49,6 @@ WindowMirror::WindowMirror(XConnection& x, MirrorKind kind, const InterfaceHost:
 	if (kind == MirrorKind::Deskbar) {
 		left = std::max(0, fX.ScreenWidth() - fWidth);
 		top = 0;
-	} else if (kind == MirrorKind::TrayIcon) {
-		left = top = 0;
 	}
 	XSetWindowAttributes attributes = {};
 	attributes.background_pixel = WhitePixel(display, fX.Screen());
@@ -85,12 +83,14 @@ WindowMirror::~WindowMirror()
 void WindowMirror::SetProperties(const InterfaceHost::WindowInfo& info)
 {
 	Display* display = fX.display();
+	// Named and pictured as the program whose code made the window, not as the host it runs in.
+	ProgramFace face = FaceOf(info.program);
 	XClassHint classHint;
-	char instance[] = "deskbar";
-	char className[] = "Deskbar";
-	classHint.res_name = instance;
-	classHint.res_class = className;
+	classHint.res_name = face.instance.data();
+	classHint.res_class = face.className.data();
 	XSetClassHint(display, fWindow, &classHint);
+	if (!face.icons.empty())
+		fX.SetCardinals(fWindow, "_NET_WM_ICON", XA_CARDINAL, face.icons.data(), int(face.icons.size()));
 	long pid = long(getpid());
 	fX.SetCardinals(fWindow, "_NET_WM_PID", XA_CARDINAL, &pid, 1);
 	char host[256] = {};
@@ -99,12 +99,6 @@ void WindowMirror::SetProperties(const InterfaceHost::WindowInfo& info)
 		                reinterpret_cast<unsigned char*>(host), int(std::strlen(host)));
 	}
 	SetTitle(info.title);
-
-	if (fKind == MirrorKind::TrayIcon) {
-		long embedInfo[2] = {0, kXEmbedMapped};
-		fX.SetCardinals(fWindow, "_XEMBED_INFO", fX.atom("_XEMBED_INFO"), embedInfo, 2);
-		return;
-	}
 
 	// Windows take the keyboard when the window manager gives it (the Deskbar never asks).
 	XWMHints* wmHints = XAllocWMHints();

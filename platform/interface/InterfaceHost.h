@@ -34,6 +34,10 @@ struct WindowInfo {
 	window_feel feel = B_NORMAL_WINDOW_FEEL;
 	uint32 flags = 0;
 	bool hidden = true;
+	// The file of the program (the main program, or an add-on that it loaded) whose code made
+	// the window, so that a host can show the window as that program's; empty when unknown.
+	// Constant for the window's life.
+	std::string program;
 };
 
 // A copy of a window's frame buffer (Pixels.h).

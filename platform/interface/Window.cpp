@@ -10,6 +10,11 @@
 #include <PulseTimer.h>
 #include <View.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -31,6 +36,19 @@ void Walk(BView* view, int32 depth, const std::function<void(BView*, int32)>& vi
 		Walk(view->ChildAt(i), depth + 1, visit);
 }
 
+// The file that holds the code at `address`, as a full path; empty when none does.
+std::string ProgramOf(const void* address)
+{
+	Dl_info info;
+	link_map* map = nullptr;
+	if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || map == nullptr)
+		return "";
+	// The main program's entry names no file.
+	const char* name = map->l_name[0] != '\0' ? map->l_name : "/proc/self/exe";
+	char resolved[PATH_MAX];
+	return realpath(name, resolved) != nullptr ? resolved : "";
+}
+
 bool OnOwnThread(const BLooper* looper)
 {
 	return looper->Thread() >= 0 && looper->Thread() == find_thread(nullptr);
@@ -46,6 +64,13 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 	fBuffer->Resize(frame.IntegerWidth(), frame.IntegerHeight());
 	fRecord = BPrivate::RegisterWindow();
 	fRecord->messenger = BMessenger(nullptr, this);
+	{
+		// The code that called this constructor is the window's program's: a subclass's
+		// constructor, or whoever made a plain window.
+		std::string program = ProgramOf(__builtin_return_address(0));
+		std::lock_guard<std::mutex> guard(fRecord->lock);
+		fRecord->info.program = std::move(program);
+	}
 	fPulse = std::make_unique<BPrivate::PulseTimer>(fRecord->messenger);
 	fPulse->SetRate(kDefaultPulseRate);
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Eventually.h"
 #include "FakeNotificationServer.h"
 #include "FakeWatcher.h"
 #include "HttpPeer.h"
@@ -278,14 +279,21 @@ TEST_F(DesktopTrayTest, TheMenuIsTheReplicantsMenu)
 	for (size_t i = 0; i < records.size(); i++)
 		Await({"sound", "Newsperch"});
 
-	// The menu the panel had (from when the item came) is out of date: it is fetched anew.
+	// A panel that never fetched the menu is told to.
 	EXPECT_TRUE(panel.AboutToShow(item, 0));
-	uint32_t revision = 0;
-	MenuEntryOnBus root = panel.Layout(item, 0, -1, &revision);
 	std::vector<std::string> expected = {"Options", "-"};
 	// Newest first, 22 entries at most: the 21st item is pushed out.
 	for (size_t i = 0; i < 20; i++)
 		expected.push_back("Item__" + records[i].title.substr(5) + " - " + records[i].description);
+	// The last news joins the menu just after its sound.
+	uint32_t revision = 0;
+	MenuEntryOnBus root;
+	EXPECT_TRUE(Eventually(
+	        [&] {
+		        root = panel.Layout(item, 0, -1, &revision);
+		        return Labels(root) == expected;
+	        },
+	        10s, 20ms));
 	EXPECT_EQ(Labels(root), expected);
 	ASSERT_FALSE(root.children.empty());
 	const MenuEntryOnBus& options = root.children[0];

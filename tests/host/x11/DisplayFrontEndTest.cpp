@@ -258,6 +258,47 @@ TEST_F(DisplayFrontEndTest, TheCloseBoxClosesTheWindowAsItsOwnDoes)
 	EXPECT_EQ(SettingsText(), "");
 }
 
+TEST_F(DisplayFrontEndTest, AWindowThatAnotherClientDestroysIsClosedAsByItsCloseBox)
+{
+	Window window = OpenPreferences();
+	ASSERT_NE(window, 0u);
+	InterfaceHost::window_id id = KitWindow(kPrefsTitle);
+	Display* display = fClient->display();
+	// A destruction that a client only claims changes nothing. The front end takes the
+	// server's events in order: once it shows what a later click changed, it has been through
+	// the claim.
+	XEvent claim = {};
+	claim.xdestroywindow.type = DestroyNotify;
+	claim.xdestroywindow.event = claim.xdestroywindow.window = window;
+	XSendEvent(display, window, False, StructureNotifyMask, &claim);
+	InterfaceHost::Pixels before;
+	ASSERT_EQ(InterfaceHost::GetPixels(id, &before), B_OK);
+	Geometry at = fClient->GeometryOf(window);
+	fClient->Click(at.x + 150, at.y + 40 + 9);
+	EXPECT_TRUE(fClient->AwaitImage(window, [&](const Image& shown) {
+		InterfaceHost::Pixels now;
+		return InterfaceHost::GetPixels(id, &now) == B_OK && now.bits != before.bits &&
+		       SamePixels(shown, now);
+	}));
+	EXPECT_EQ(KitWindow(kPrefsTitle), id);
+
+	// Destroyed for real, it has gone from the screen: the window is asked to close, and
+	// closes as by its close box, saving nothing.
+	XDestroyWindow(display, window);
+	fClient->Sync();
+	EXPECT_TRUE(fReloads->fReloads.Take());
+	EXPECT_TRUE(fWatcher->WaitUntilClosed({id}, 5000000));
+	EXPECT_EQ(SettingsText(), "");
+
+	// The host's own Deskbar window comes back: the tray must show somewhere.
+	std::optional<Window> deskbar = fClient->AwaitWindow("Deskbar");
+	ASSERT_TRUE(deskbar);
+	XDestroyWindow(display, *deskbar);
+	fClient->Sync();
+	EXPECT_TRUE(fClient->AwaitWindow(
+	        [&](Window found) { return found != *deskbar && fClient->TitleOf(found) == "Deskbar"; }));
+}
+
 TEST_F(DisplayFrontEndTest, TheHostsDeskbarWindowStandsInOnlyWhileNoPanelShowsTheItems)
 {
 	// No tray manager runs here.
