@@ -49,6 +49,10 @@ public:
 			reach.display = false;
 			reach.displayInfo = "this build has no X display front end";
 		}
+		if (!HasTerminal()) {
+			reach.terminal = false;
+			reach.terminalInfo = "this build has no terminal front end";
+		}
 		std::string error;
 		if (!PlanFrontEnds(fOptions.frontEnd, reach, &fPlan, &error)) {
 			SayTrouble(error);
@@ -67,7 +71,8 @@ public:
 
 		InstallHooks();
 		fTray = std::make_unique<Tray>(fFrontEnds);
-		fTray->SetTransparentBackground(fPlan.desktopTray);
+		// Where the items draw nothing, the panel's colour shows, or the terminal's.
+		fTray->SetTransparentBackground(fPlan.desktopTray || fPlan.terminal);
 		fRemembered = std::make_unique<RememberedItems>(RememberedItems::DefaultPath());
 		fTray->SetChangeListener([this] { fRemembered->Remember(*fTray); });
 		fTray->SetItemListener([this](const TrayItem& item, bool added) {
@@ -127,6 +132,8 @@ private:
 			made.push_back(MakeDesktopTray(*fServices));
 		if (fPlan.display)
 			made.push_back(MakeDisplay(*fServices));
+		if (fPlan.terminal)
+			made.push_back(MakeTerminal(*fServices));
 		SetTroubleListener(&fFrontEnds);
 		for (auto& frontEnd : made) {
 			if (frontEnd == nullptr || frontEnd->Start() != B_OK)
