@@ -38,6 +38,9 @@ constexpr int kWorkspaceRow = kStatusRow + 1;
 constexpr int kSlotWidth = 18;
 constexpr int kIconColumns = 16;
 
+// How long the keys typed after a click wait for the menu it may open.
+constexpr bigtime_t kMenuWait = 1000000;
+
 constexpr int kReturn = 13;
 constexpr int kNewline = 10;
 constexpr int kEscape = 27;
@@ -470,6 +473,10 @@ void TerminalFrontEnd::ReadInput()
 
 void TerminalFrontEnd::Key(const TerminalInput& input)
 {
+	if (fMenuWait) {
+		fTypedAhead.push_back(input);
+		return;
+	}
 	if (fHelp) {
 		fHelp = false;
 		return;
@@ -660,7 +667,28 @@ void TerminalFrontEnd::ClickItem(int32 id, uint32 buttons)
 {
 	if (fItems.count(id) == 0)
 		return;
+	if (buttons == B_SECONDARY_MOUSE_BUTTON && !fMenuWait) {
+		fMenuWait = true;
+		fMenuWaitTimer = fLoop.After(kMenuWait, [this] {
+			fMenuWaitTimer = 0;
+			EndMenuWait();
+		});
+	}
 	fServices.views.Click(id, buttons, kTerminalOrigin);
+}
+
+void TerminalFrontEnd::EndMenuWait()
+{
+	if (!fMenuWait)
+		return;
+	fMenuWait = false;
+	if (fMenuWaitTimer != 0)
+		fLoop.Cancel(std::exchange(fMenuWaitTimer, 0));
+	std::deque<TerminalInput> typed;
+	typed.swap(fTypedAhead);
+	for (const TerminalInput& input : typed)
+		Key(input);
+	Invalidate();
 }
 
 void TerminalFrontEnd::ClickControl(const WindowForm& form, const FormControl& control)
@@ -691,6 +719,7 @@ void TerminalFrontEnd::OpenMenu(const MenuDescription& menu, Answer answer)
 		else if (!choice.empty())
 			Say("chose " + ChosenLabel(menu.items, choice));
 		answer->set_value(choice);
+		EndMenuWait();
 		return;
 	}
 	if (row < 0) {

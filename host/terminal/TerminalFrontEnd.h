@@ -99,6 +99,7 @@ private:
 	void PromptKey(const TerminalInput& input);
 	void Mouse(const TerminalInput& input);
 	void ClickItem(int32 id, uint32 buttons);
+	void EndMenuWait();
 	void ClickControl(const WindowForm& form, const FormControl& control);
 	void OpenMenu(const InterfaceHost::MenuDescription& menu, Answer answer);
 	void FinishMenu(MenuBox::Outcome outcome);
@@ -147,6 +148,11 @@ private:
 	int fMenuColumn = 1;
 	// Choices the prompt gave for the next menus that open.
 	std::deque<MenuPick> fPicks;
+	// After a click that may open a menu, the keys typed before it shows wait for it (for at most
+	// kMenuWait), so that a person who types ahead reaches the menu.
+	bool fMenuWait = false;
+	EventLoop::Id fMenuWaitTimer = 0;
+	std::deque<TerminalInput> fTypedAhead;
 	std::string fStatus;
 	bool fHelp = false;
 	std::optional<std::string> fPrompt;
