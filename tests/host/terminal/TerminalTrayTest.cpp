@@ -328,7 +328,8 @@ TEST_F(TerminalTrayTest, ThePreferencesAreTypedIntoMaskedAndSaved)
 	EXPECT_NE(ReadSettings().find("PollInterval=3600"), std::string::npos);
 
 	fTerminal->Keys({"Space", "Right", "Enter"});
-	Await("Newsperch Prefrences");
+	// The window's fields, not the status line that still says how the last one closed.
+	Await("Proxy Auth");
 	fTerminal->Keys({"Tab", "BSpace", "BSpace", "BSpace", "BSpace", "4", "2"});
 	Await("seconds) 42");
 	// Through the other fields to Save Settings, which Return presses.
