@@ -361,6 +361,8 @@ TEST_F(TerminalTrayTest, TheBellRingsOnceForABurstUnlessTheSoundIsOff)
 		// The three items' sounds came at once; what the screen writes after them has come too.
 		fTerminal->Keys({"?"});
 		Await("this help");
+		// The recording comes through a pipe of its own: wait until it has the help too.
+		EXPECT_TRUE(Eventually([&] { return ReadFile(recorded).find("this help") != std::string::npos; }));
 		std::string bytes = ReadFile(recorded);
 		EXPECT_EQ(size_t(std::count(bytes.begin(), bytes.end(), '\a')), c.bells);
 		fTerminal->Keys({"Escape", "q"});
