@@ -397,12 +397,11 @@ void TerminalFrontEnd::SoundPlayed(const std::string& event, int32 item)
 void TerminalFrontEnd::SoundsPreferencesOpened()
 {
 	Post([this] {
-		static BMessenger sOpen;
 		// One Sounds window at a time: asking again leaves the open one as it is.
-		if (sOpen.IsValid())
+		if (fSoundsWindow.IsValid())
 			return;
 		SoundsWindow* window = new SoundsWindow(SoundHost::Events());
-		sOpen = BMessenger(nullptr, window);
+		fSoundsWindow = BMessenger(nullptr, window);
 		window->Show();
 	});
 }
@@ -1031,12 +1030,6 @@ void TerminalFrontEnd::DrawHelp()
 	fScreen.Text(row, column + 2, " Keys ", title);
 	for (size_t i = 0; i < lines.size() && int(i) + 2 < height; i++)
 		fScreen.Text(row + 1 + int(i), column + 2, FitText(lines[i], width - 4, unicode), plain);
-}
-
-TerminalFrontEnd::Item* TerminalFrontEnd::Selected()
-{
-	auto found = fItems.find(fSelected);
-	return found != fItems.end() ? &found->second : nullptr;
 }
 
 } // namespace DeskbarHost

@@ -13,6 +13,8 @@
 // menu cannot be shown.
 #pragma once
 
+#include <Messenger.h>
+
 #include <termios.h>
 
 #include <deque>
@@ -115,7 +117,6 @@ private:
 	void DrawStatus();
 	void DrawHelp();
 	int ItemColumn(size_t index) const;
-	Item* Selected();
 
 	HostServices& fServices;
 	const int fInput;
@@ -153,6 +154,8 @@ private:
 	bool fMenuWait = false;
 	EventLoop::Id fMenuWaitTimer = 0;
 	std::deque<TerminalInput> fTypedAhead;
+	// The Sounds window this front end opened, while it stands.
+	BMessenger fSoundsWindow;
 	std::string fStatus;
 	bool fHelp = false;
 	std::optional<std::string> fPrompt;
