@@ -378,6 +378,8 @@ TEST_F(TerminalTrayTest, TheTerminalIsGivenBackHoweverTheHostEnds)
 	struct Case {
 		const char* what;
 		std::function<void()> leave;
+		// How the host ends; -1 for a crash (however the build reports it: the signal, or a
+		// sanitizer's exit).
 		int status;
 	} cases[] = {
 	        {"q", [this] { fTerminal->Keys({"q"}); }, 0},
@@ -396,7 +398,7 @@ TEST_F(TerminalTrayTest, TheTerminalIsGivenBackHoweverTheHostEnds)
 		         Await("Options");
 		         kill(HostPid(), SIGSEGV);
 	         },
-	         128 + SIGSEGV},
+	         -1},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -404,7 +406,12 @@ TEST_F(TerminalTrayTest, TheTerminalIsGivenBackHoweverTheHostEnds)
 		AddReplicant();
 		EXPECT_EQ(fTerminal->Format("#{alternate_on} #{mouse_any_flag}"), "1 1");
 		c.leave();
-		EXPECT_EQ(AwaitExit(), c.status) << ReadFile(File("err"));
+		std::optional<int> status = AwaitExit();
+		ASSERT_TRUE(status) << ReadFile(File("err"));
+		if (c.status >= 0)
+			EXPECT_EQ(*status, c.status) << ReadFile(File("err"));
+		else
+			EXPECT_NE(*status, 0);
 		EXPECT_EQ(ReadFile(File("after")), ReadFile(File("before")));
 		EXPECT_EQ(fTerminal->Format("#{alternate_on} #{mouse_any_flag} #{cursor_flag} #{keypad_cursor_flag}"),
 		          "0 0 1 0");
