@@ -207,6 +207,15 @@ protected:
 		        << ReadFile(File("err"));
 	}
 
+	// After a host has ended: the next one starts as from nothing, without the items this one
+	// remembered (which it would add by itself, before the program asks).
+	void ForgetHost()
+	{
+		fTerminal.reset();
+		for (const char* name : {"after", "pid", "status", "settings/newsperch-deskbar-items"})
+			std::remove(File(name).c_str());
+	}
+
 	pid_t HostPid() const { return pid_t(std::atoi(ReadFile(File("pid")).c_str())); }
 
 	// The host's exit status as its shell saw it, once it has ended.
@@ -261,9 +270,7 @@ TEST_F(TerminalTrayTest, TheIconsCellsAreTheViewsPixelsAndBlinkAsItDoes)
 		}
 		fTerminal->Keys({"q"});
 		EXPECT_EQ(AwaitExit(), 0);
-		fTerminal.reset();
-		std::remove(File("after").c_str());
-		std::remove(File("pid").c_str());
+		ForgetHost();
 	}
 }
 
@@ -367,9 +374,7 @@ TEST_F(TerminalTrayTest, TheBellRingsOnceForABurstUnlessTheSoundIsOff)
 		EXPECT_EQ(size_t(std::count(bytes.begin(), bytes.end(), '\a')), c.bells);
 		fTerminal->Keys({"Escape", "q"});
 		EXPECT_EQ(AwaitExit(), 0);
-		fTerminal.reset();
-		std::remove(File("after").c_str());
-		std::remove(File("pid").c_str());
+		ForgetHost();
 	}
 }
 
@@ -415,10 +420,7 @@ TEST_F(TerminalTrayTest, TheTerminalIsGivenBackHoweverTheHostEnds)
 		EXPECT_EQ(ReadFile(File("after")), ReadFile(File("before")));
 		EXPECT_EQ(fTerminal->Format("#{alternate_on} #{mouse_any_flag} #{cursor_flag} #{keypad_cursor_flag}"),
 		          "0 0 1 0");
-		fTerminal.reset();
-		std::remove(File("after").c_str());
-		std::remove(File("pid").c_str());
-		std::remove(File("status").c_str());
+		ForgetHost();
 	}
 }
 
