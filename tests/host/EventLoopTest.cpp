@@ -93,7 +93,9 @@ TEST(EventLoopTest, TimersRunByDeadlineAndACancelledOneNever)
 	std::thread::id thread;
 	OnLoop(loop, [&] {
 		thread = std::this_thread::get_id();
-		loop.After(30000, [&] { trace.Add("30 ms", thread); });
+		// Far enough apart that a loaded machine, which may wake the loop late, still runs the
+		// timer made by the first one before the later one is due.
+		loop.After(300000, [&] { trace.Add("300 ms", thread); });
 		loop.After(10000, [&] {
 			trace.Add("10 ms", thread);
 			// A timer made by a timer runs in its own turn.
@@ -101,10 +103,10 @@ TEST(EventLoopTest, TimersRunByDeadlineAndACancelledOneNever)
 		});
 		EventLoop::Id cancelled = loop.After(20000, [&] { trace.Add("cancelled", thread); });
 		loop.After(0, [&, cancelled] { loop.Cancel(cancelled); });
-		loop.After(60000, [&] { done.set_value(); });
+		loop.After(400000, [&] { done.set_value(); });
 	});
 	ASSERT_EQ(done.get_future().wait_for(kDeadline), std::future_status::ready);
-	EXPECT_EQ(trace.Steps(), (std::vector<std::string>{"10 ms", "made by 10 ms", "30 ms"}));
+	EXPECT_EQ(trace.Steps(), (std::vector<std::string>{"10 ms", "made by 10 ms", "300 ms"}));
 	EXPECT_FALSE(trace.OffThread());
 	loop.Stop();
 }
