@@ -197,7 +197,7 @@ protected:
 		std::string host = Quoted(DESKBAR_HOST);
 		for (const std::string& argument : arguments)
 			host += " " + Quoted(argument);
-		std::string command = "trap : INT HUP TERM; stty -g >before; " + environment +
+		std::string command = "trap : INT TERM; stty -g >before; " + environment +
 		                      " sh -c 'echo $$ >pid; exec \"$0\" \"$@\" --record-launches 2>err' " + host +
 		                      "; echo $? >status; stty -g >after; exec sleep 600";
 		fTerminal = std::make_unique<TmuxTerminal>(fFolder, columns, rows, command);
