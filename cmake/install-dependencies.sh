@@ -15,6 +15,9 @@ packages+=(pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedeskto
 # through fontconfig, the DejaVu faces, and Xvfb servers of the tests' own.
 packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev xvfb fonts-dejavu-core
 	fonts-dejavu-extra)
+# The terminal front end: ncurses' wide-character build, the direct-colour terminal descriptions
+# (24-bit colour), and tmux, in which its tests drive the host.
+packages+=(libncurses-dev ncurses-term tmux)
 if [[ "${1:-}" == bench ]]; then
 	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux curl)
 fi

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
@@ -41,17 +42,21 @@ int Sooner(int a, int b)
 	return std::min(a, b);
 }
 
-// The signals' way into a loop: the handler may only write to a descriptor.
-int sSignalPipe[2] = {-1, -1};
-std::once_flag sSignalPipeMade;
+// The signals' way into the loops: the handler may only write to a descriptor, the write end of
+// the pipe of the loop that watches the signal, so that each signal wakes its own loop only. Each
+// holds the descriptor plus one, 0 for none.
+std::atomic<int> sSignalPipes[NSIG];
 
 void OnSignal(int signal)
 {
 	int saved = errno;
+	int fd = signal > 0 && signal < NSIG ? sSignalPipes[signal].load() - 1 : -1;
 	unsigned char byte = static_cast<unsigned char>(signal);
 	// A full pipe means the loop has that much to read already.
-	ssize_t ignored = write(sSignalPipe[1], &byte, 1);
-	(void)ignored;
+	if (fd >= 0) {
+		ssize_t ignored = write(fd, &byte, 1);
+		(void)ignored;
+	}
 	errno = saved;
 }
 
@@ -62,6 +67,15 @@ EventLoop::EventLoop() : fWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 EventLoop::~EventLoop()
 {
 	Stop();
+	// A signal that comes from now on finds no loop and is dropped.
+	for (const auto& [signal, task] : fSignals) {
+		int mine = fSignalPipe[1] + 1;
+		sSignalPipes[signal].compare_exchange_strong(mine, 0);
+	}
+	for (int fd : fSignalPipe) {
+		if (fd >= 0)
+			close(fd);
+	}
 	if (fWake >= 0)
 		close(fWake);
 }
@@ -241,14 +255,15 @@ void EventLoop::Cancel(Id id)
 
 EventLoop::Id EventLoop::WatchSignal(int signal, Task task)
 {
-	std::call_once(sSignalPipeMade, [] {
-		if (pipe2(sSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-			sSignalPipe[0] = sSignalPipe[1] = -1;
-	});
-	if (sSignalPipe[0] < 0)
+	if (signal <= 0 || signal >= NSIG)
 		return 0;
-	bool first = fSignals.empty();
+	bool first = fSignalPipe[0] < 0;
+	if (first && pipe2(fSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+		fSignalPipe[0] = fSignalPipe[1] = -1;
+		return 0;
+	}
 	fSignals[signal] = std::move(task);
+	sSignalPipes[signal] = fSignalPipe[1] + 1;
 	struct sigaction action = {};
 	action.sa_handler = OnSignal;
 	sigemptyset(&action.sa_mask);
@@ -256,10 +271,10 @@ EventLoop::Id EventLoop::WatchSignal(int signal, Task task)
 	sigaction(signal, &action, nullptr);
 	if (!first)
 		return 0;
-	return Watch(sSignalPipe[0], POLLIN, [this](short) {
+	return Watch(fSignalPipe[0], POLLIN, [this](short) {
 		unsigned char bytes[64];
 		ssize_t got;
-		while ((got = read(sSignalPipe[0], bytes, sizeof(bytes))) > 0) {
+		while ((got = read(fSignalPipe[0], bytes, sizeof(bytes))) > 0) {
 			for (ssize_t i = 0; i < got; i++) {
 				auto found = fSignals.find(bytes[i]);
 				if (found != fSignals.end()) {

@@ -74,8 +74,10 @@ public:
 	void Cancel(Id id);
 
 	// Runs `task` on this loop's thread whenever the process receives `signal`, from the call
-	// on. One loop per process watches a signal; the handler stays installed for the process's
-	// life, and a signal that comes while the loop is not running waits for it.
+	// on. One loop per process watches a signal (the last to ask), and several loops may each
+	// watch their own; the handler stays installed for the process's life, a signal that comes
+	// while the loop is not running waits for it, and one that comes after the loop has gone is
+	// dropped.
 	Id WatchSignal(int signal, Task task);
 
 private:
@@ -109,6 +111,8 @@ private:
 	std::map<Id, std::pair<uint64, Id>> fTimerKeys;
 	std::map<Id, Source> fSources;
 	std::map<int, Task> fSignals;
+	// The pipe that the signals this loop watches are written to; made by the first WatchSignal.
+	int fSignalPipe[2] = {-1, -1};
 };
 
 } // namespace DeskbarHost

@@ -30,6 +30,7 @@ enum MenuOrigin : int32 {
 	kDisplayOrigin = 3,
 	// A menu opened to replay a choice made elsewhere (MenuBroker.h).
 	kReplayOrigin = 4,
+	kTerminalOrigin = 5,
 };
 
 // What the session lends its front ends. Everything here outlives every front end.
@@ -50,7 +51,7 @@ struct HostServices {
 
 class FrontEnd : public HostEvents {
 public:
-	// For messages: "text", "desktop tray", "X11 display".
+	// For messages: "text", "desktop tray", "X11 display", "terminal".
 	virtual const char* Name() const = 0;
 	// The tag its clicks carry; the menus they open come back to AnswerMenu.
 	virtual MenuOrigin Origin() const = 0;

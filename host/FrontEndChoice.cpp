@@ -330,6 +330,8 @@ bool ParseFrontEndMode(const std::string& value, FrontEndMode* mode)
 		*mode = FrontEndMode::Desktop;
 	else if (value == "both")
 		*mode = FrontEndMode::Both;
+	else if (value == "terminal")
+		*mode = FrontEndMode::Terminal;
 	else
 		return false;
 	return true;
@@ -340,6 +342,11 @@ DesktopReach ProbeDesktop()
 	DesktopReach reach;
 	ProbeBus(&reach);
 	ProbeDisplay(&reach);
+	bool input = isatty(STDIN_FILENO) == 1;
+	bool output = isatty(STDOUT_FILENO) == 1;
+	reach.terminal = input && output;
+	if (!input || !output)
+		reach.terminalInfo = std::string("standard ") + (input ? "output" : "input") + " is no terminal";
 	return reach;
 }
 
@@ -359,7 +366,22 @@ bool PlanFrontEnds(FrontEndMode mode, const DesktopReach& reach, FrontEndPlan* p
 		plan->text = true;
 		plan->reason = "front end text, as asked";
 		return true;
+	case FrontEndMode::Terminal:
+		if (!reach.terminal) {
+			*error = "--front-end=terminal needs a terminal on standard input and output (" +
+			         reach.terminalInfo + ")";
+			return false;
+		}
+		plan->terminal = true;
+		plan->reason = "front end terminal, as asked";
+		return true;
 	case FrontEndMode::Automatic:
+		if (!reachable && reach.terminal) {
+			plan->terminal = true;
+			plan->reason = "front end terminal: no desktop to show the tray on (" + nowhere +
+			               "), and standard input and output are a terminal";
+			return true;
+		}
 		if (!reachable) {
 			plan->text = true;
 			plan->reason = "front end text: no desktop to show the tray on (" + nowhere + ")";

@@ -19,4 +19,8 @@ std::unique_ptr<FrontEnd> MakeDesktopTray(HostServices& services);
 bool HasDisplay();
 std::unique_ptr<FrontEnd> MakeDisplay(HostServices& services);
 
+// The tray, its menus and the windows drawn in the terminal on standard input and output.
+bool HasTerminal();
+std::unique_ptr<FrontEnd> MakeTerminal(HostServices& services);
+
 } // namespace DeskbarHost

@@ -49,6 +49,10 @@ public:
 			reach.display = false;
 			reach.displayInfo = "this build has no X display front end";
 		}
+		if (!HasTerminal()) {
+			reach.terminal = false;
+			reach.terminalInfo = "this build has no terminal front end";
+		}
 		std::string error;
 		if (!PlanFrontEnds(fOptions.frontEnd, reach, &fPlan, &error)) {
 			SayTrouble(error);
@@ -67,9 +71,9 @@ public:
 
 		InstallHooks();
 		fTray = std::make_unique<Tray>(fFrontEnds);
-		// A desktop shows its own colour where the items draw nothing: the panel's, or the tray's
-		// that the icon docks in.
-		fTray->SetTransparentBackground(fPlan.desktopTray || fPlan.display);
+		// Where the items draw nothing, the desktop's own colour shows: the panel's, the tray's that
+		// the icon docks in, or the terminal's.
+		fTray->SetTransparentBackground(fPlan.desktopTray || fPlan.display || fPlan.terminal);
 		fRemembered = std::make_unique<RememberedItems>(RememberedItems::DefaultPath());
 		fTray->SetChangeListener([this] { fRemembered->Remember(*fTray); });
 		fTray->SetItemListener([this](const TrayItem& item, bool added) {
@@ -129,6 +133,8 @@ private:
 			made.push_back(MakeDesktopTray(*fServices));
 		if (fPlan.display)
 			made.push_back(MakeDisplay(*fServices));
+		if (fPlan.terminal)
+			made.push_back(MakeTerminal(*fServices));
 		for (auto& frontEnd : made) {
 			if (frontEnd == nullptr)
 				return false;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -92,7 +93,9 @@ TEST(EventLoopTest, TimersRunByDeadlineAndACancelledOneNever)
 	std::thread::id thread;
 	OnLoop(loop, [&] {
 		thread = std::this_thread::get_id();
-		loop.After(30000, [&] { trace.Add("30 ms", thread); });
+		// Far enough apart that a loaded machine, which may wake the loop late, still runs the
+		// timer made by the first one before the later one is due.
+		loop.After(300000, [&] { trace.Add("300 ms", thread); });
 		loop.After(10000, [&] {
 			trace.Add("10 ms", thread);
 			// A timer made by a timer runs in its own turn.
@@ -100,10 +103,10 @@ TEST(EventLoopTest, TimersRunByDeadlineAndACancelledOneNever)
 		});
 		EventLoop::Id cancelled = loop.After(20000, [&] { trace.Add("cancelled", thread); });
 		loop.After(0, [&, cancelled] { loop.Cancel(cancelled); });
-		loop.After(60000, [&] { done.set_value(); });
+		loop.After(400000, [&] { done.set_value(); });
 	});
 	ASSERT_EQ(done.get_future().wait_for(kDeadline), std::future_status::ready);
-	EXPECT_EQ(trace.Steps(), (std::vector<std::string>{"10 ms", "made by 10 ms", "30 ms"}));
+	EXPECT_EQ(trace.Steps(), (std::vector<std::string>{"10 ms", "made by 10 ms", "300 ms"}));
 	EXPECT_FALSE(trace.OffThread());
 	loop.Stop();
 }
@@ -165,6 +168,43 @@ TEST(EventLoopTest, ASignalRunsItsTaskOnTheLoopsThread)
 	ASSERT_EQ(on.wait_for(kDeadline), std::future_status::ready);
 	EXPECT_EQ(on.get(), thread);
 	loop.Stop();
+}
+
+TEST(EventLoopTest, EachLoopHearsTheSignalsItWatchesAndNoOthers)
+{
+	// Two loops that each watch their own signals, as the session and a front end do: a signal
+	// must wake the loop that watches it, never be swallowed by the other.
+	EventLoop first, second;
+	ASSERT_EQ(first.Start(), B_OK);
+	ASSERT_EQ(second.Start(), B_OK);
+	std::mutex lock;
+	std::vector<std::pair<int, int>> heard;
+	std::condition_variable changed;
+	auto hear = [&](int loop, int signal) {
+		std::lock_guard<std::mutex> guard(lock);
+		heard.emplace_back(loop, signal);
+		changed.notify_all();
+	};
+	OnLoop(first, [&] { first.WatchSignal(SIGUSR1, [&] { hear(1, SIGUSR1); }); });
+	OnLoop(second, [&] {
+		second.WatchSignal(SIGUSR2, [&] { hear(2, SIGUSR2); });
+		second.WatchSignal(SIGWINCH, [&] { hear(2, SIGWINCH); });
+	});
+	const std::pair<int, int> sent[] = {{2, SIGWINCH}, {1, SIGUSR1}, {2, SIGUSR2}, {1, SIGUSR1}};
+	for (const auto& [loop, signal] : sent) {
+		SCOPED_TRACE(signal);
+		size_t before;
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			before = heard.size();
+		}
+		ASSERT_EQ(kill(getpid(), signal), 0);
+		std::unique_lock<std::mutex> guard(lock);
+		ASSERT_TRUE(changed.wait_for(guard, kDeadline, [&] { return heard.size() > before; }));
+		EXPECT_EQ(heard.back(), std::make_pair(loop, signal));
+	}
+	first.Stop();
+	second.Stop();
 }
 
 TEST(EventLoopTest, RunOnTheCallersThreadEndsWithQuitFromAnother)

@@ -1,7 +1,9 @@
-// The Sounds preferences of the desktop: a window of the interface kit that lists the registered
-// sound events, each with the theme sound it plays (SoundChoices.h) in a text field; "Save"
-// stores them and closes the window, the close box closes it without storing. A sound that is no
-// theme name is not stored: its field shows the earlier choice again and the window stays.
+// The Sounds preferences of the host, which the front end that a person sees opens when a
+// program asks for them (the desktop tray's, the terminal's): a window of the interface kit that
+// lists the registered sound events, each with the theme sound it plays (SoundChoices.h) in a
+// text field; "Save" stores them and closes the window, the close box closes it without storing.
+// A sound that is no theme name is not stored: its field shows the earlier choice again and the
+// window stays.
 //
 // Made with new; it shows itself, runs on its own thread and deletes itself when it closes, so
 // keep a BMessenger to it, not a pointer.

@@ -1,4 +1,5 @@
-// The commands that the host reads from standard input, one per line:
+// The host's commands, one per line, as the text front end reads them from standard input and
+// the terminal front end's prompt takes them:
 //
 //   click <item> <buttons> [<choice>]  press mouse buttons on an item's view (and release them);
 //                                      with a choice, queue it for the menu that may open
