@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
+
+#include "PeerArguments.h"
 
 namespace DeskbarHost {
 
@@ -20,14 +21,14 @@ int AppendValue(sd_bus_message* m, const MenuValue& value)
 	return sd_bus_message_append(m, "v", "s", std::get<std::string>(value).c_str());
 }
 
-// a{sv} of the node's properties, only those named in `names` unless it is empty.
-int AppendProperties(sd_bus_message* m, const MenuProperties& properties, const std::set<std::string>& names)
+// a{sv} of the node's properties that `names` chose.
+int AppendProperties(sd_bus_message* m, const MenuProperties& properties, const NameChoice& names)
 {
 	int r = sd_bus_message_open_container(m, 'a', "{sv}");
 	for (const auto& [name, value] : properties) {
 		if (r < 0)
 			return r;
-		if (!names.empty() && names.count(name) == 0)
+		if (!names.Includes(name))
 			continue;
 		r = sd_bus_message_open_container(m, 'e', "sv");
 		if (r >= 0)
@@ -41,7 +42,7 @@ int AppendProperties(sd_bus_message* m, const MenuProperties& properties, const 
 }
 
 // (ia{sv}av) with the children down to `depth` levels (-1: all of them).
-int AppendNode(sd_bus_message* m, const MenuNode& node, int32 depth, const std::set<std::string>& names)
+int AppendNode(sd_bus_message* m, const MenuNode& node, int32 depth, const NameChoice& names)
 {
 	int r = sd_bus_message_open_container(m, 'r', "ia{sv}av");
 	if (r >= 0)
@@ -73,32 +74,6 @@ void Collect(const MenuNode& node, std::vector<const MenuNode*>* out)
 		Collect(child, out);
 }
 
-std::set<std::string> ReadNames(sd_bus_message* call, int* result)
-{
-	char** strv = nullptr;
-	*result = sd_bus_message_read_strv(call, &strv);
-	std::set<std::string> names;
-	if (*result < 0 || strv == nullptr)
-		return names;
-	for (char** name = strv; *name != nullptr; name++) {
-		names.insert(*name);
-		free(*name);
-	}
-	free(strv);
-	return names;
-}
-
-std::vector<int32> ReadIds(sd_bus_message* call, int* result)
-{
-	const void* data = nullptr;
-	size_t size = 0;
-	*result = sd_bus_message_read_array(call, 'i', &data, &size);
-	std::vector<int32> ids;
-	if (*result >= 0 && data != nullptr)
-		ids.assign(static_cast<const int32*>(data), static_cast<const int32*>(data) + size / sizeof(int32));
-	return ids;
-}
-
 int UnknownId(sd_bus_error* error, int32 id)
 {
 	return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "No menu entry has the id %d", int(id));
@@ -124,10 +99,14 @@ bool DbusMenu::Export(std::string* error)
 	        SD_BUS_PROPERTY("TextDirection", "s", OnProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
 	        SD_BUS_PROPERTY("Status", "s", OnProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
 	        SD_BUS_PROPERTY("IconThemePath", "as", OnProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+	        // What each method reads of a peer's lists, and how much (PeerArguments.h): property
+	        // names up to kMostNames, those no entry has passed over; ids up to kMostIds; events
+	        // up to kMostEvents, each one's data up to kMostDataValues values and never kept.
 	        SD_BUS_METHOD("GetLayout", "iias", "u(ia{sv}av)", OnGetLayout, SD_BUS_VTABLE_UNPRIVILEGED),
 	        SD_BUS_METHOD("GetGroupProperties", "aias", "a(ia{sv})", OnGetGroupProperties,
 	                      SD_BUS_VTABLE_UNPRIVILEGED),
 	        SD_BUS_METHOD("GetProperty", "is", "v", OnGetProperty, SD_BUS_VTABLE_UNPRIVILEGED),
+	        // The data is not read: nothing follows it.
 	        SD_BUS_METHOD("Event", "isvu", "", OnEvent, SD_BUS_VTABLE_UNPRIVILEGED),
 	        SD_BUS_METHOD("EventGroup", "a(isvu)", "ai", OnEventGroup, SD_BUS_VTABLE_UNPRIVILEGED),
 	        SD_BUS_METHOD("AboutToShow", "i", "b", OnAboutToShow, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -172,7 +151,7 @@ void DbusMenu::Publish(const InterfaceHost::MenuDescription& menu)
 			if (r >= 0)
 				r = sd_bus_message_append(signal, "i", id);
 			if (r >= 0)
-				r = AppendProperties(signal, properties, {});
+				r = AppendProperties(signal, properties, NameChoice());
 			if (r >= 0)
 				r = sd_bus_message_close_container(signal);
 		}
@@ -225,7 +204,8 @@ int DbusMenu::OnGetLayout(sd_bus_message* call, void* self, sd_bus_error* error)
 	int r = sd_bus_message_read(call, "ii", &parent, &depth);
 	if (r < 0)
 		return r;
-	std::set<std::string> names = ReadNames(call, &r);
+	NameChoice names;
+	r = ReadNames(call, MenuPropertyNames(), kMostNames, &names, error);
 	if (r < 0)
 		return r;
 	const MenuNode* node = FindNode(menu->fLayout, parent);
@@ -243,14 +223,15 @@ int DbusMenu::OnGetLayout(sd_bus_message* call, void* self, sd_bus_error* error)
 	return sd_bus_send(nullptr, reply, nullptr);
 }
 
-int DbusMenu::OnGetGroupProperties(sd_bus_message* call, void* self, sd_bus_error*)
+int DbusMenu::OnGetGroupProperties(sd_bus_message* call, void* self, sd_bus_error* error)
 {
 	DbusMenu* menu = static_cast<DbusMenu*>(self);
-	int r = 0;
-	std::vector<int32> ids = ReadIds(call, &r);
+	std::vector<int32> ids;
+	int r = ReadIds(call, kMostIds, &ids, error);
 	if (r < 0)
 		return r;
-	std::set<std::string> names = ReadNames(call, &r);
+	NameChoice names;
+	r = ReadNames(call, MenuPropertyNames(), kMostNames, &names, error);
 	if (r < 0)
 		return r;
 	std::vector<const MenuNode*> nodes;
@@ -343,16 +324,25 @@ int DbusMenu::OnEvent(sd_bus_message* call, void* self, sd_bus_error* error)
 int DbusMenu::OnEventGroup(sd_bus_message* call, void* self, sd_bus_error* error)
 {
 	DbusMenu* menu = static_cast<DbusMenu*>(self);
+	// All are read before any is handled: a group refused is a group not acted on.
 	std::vector<std::pair<int32, std::string>> events;
 	int r = sd_bus_message_enter_container(call, 'a', "(isvu)");
-	while (r >= 0 && (r = sd_bus_message_enter_container(call, 'r', "isvu")) > 0) {
+	while (r >= 0 && (r = sd_bus_message_at_end(call, 0)) == 0) {
+		if (events.size() == kMostEvents)
+			return sd_bus_error_setf(error, SD_BUS_ERROR_LIMITS_EXCEEDED, "More than %zu events in one group",
+			                         kMostEvents);
 		int32 id = 0;
 		const char* event = nullptr;
-		r = sd_bus_message_read(call, "is", &id, &event);
+		size_t budget = kMostDataValues;
+		r = sd_bus_message_enter_container(call, 'r', "isvu");
+		if (r >= 0)
+			r = sd_bus_message_read(call, "is", &id, &event);
 		if (r >= 0)
 			events.emplace_back(id, event);
 		if (r >= 0)
-			r = sd_bus_message_skip(call, "vu");
+			r = SkipValue(call, &budget, error);
+		if (r >= 0)
+			r = sd_bus_message_skip(call, "u");
 		if (r >= 0)
 			r = sd_bus_message_exit_container(call);
 	}
@@ -391,11 +381,11 @@ int DbusMenu::OnAboutToShow(sd_bus_message* call, void* self, sd_bus_error* erro
 	return 1;
 }
 
-int DbusMenu::OnAboutToShowGroup(sd_bus_message* call, void* self, sd_bus_error*)
+int DbusMenu::OnAboutToShowGroup(sd_bus_message* call, void* self, sd_bus_error* error)
 {
 	DbusMenu* menu = static_cast<DbusMenu*>(self);
-	int r = 0;
-	std::vector<int32> asked = ReadIds(call, &r);
+	std::vector<int32> asked;
+	int r = ReadIds(call, kMostIds, &asked, error);
 	if (r < 0)
 		return r;
 	Waiting waiting{MessageHandle(sd_bus_message_ref(call)), menu->fRevision, {}, {}, true};

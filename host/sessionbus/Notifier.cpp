@@ -2,6 +2,8 @@
 
 #include <OS.h>
 
+#include "PeerArguments.h"
+
 namespace DeskbarHost {
 
 namespace {
@@ -104,19 +106,16 @@ int Notifier::OnCapabilities(sd_bus_message* reply, void* self, sd_bus_error*)
 {
 	Notifier* notifier = static_cast<Notifier*>(self);
 	notifier->fCapabilities.reset();
-	char** capabilities = nullptr;
-	if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read_strv(reply, &capabilities) < 0)
+	static const NameSet known = {"body-markup", "sound"};
+	NameChoice capabilities;
+	if (sd_bus_message_is_method_error(reply, nullptr))
 		return 0;
-	bool sound = false;
-	bool markup = false;
-	for (char** capability = capabilities; capability != nullptr && *capability != nullptr; capability++) {
-		sound = sound || std::string(*capability) == "sound";
-		markup = markup || std::string(*capability) == "body-markup";
-		free(*capability);
-	}
-	free(capabilities);
-	notifier->fPlaysSound = sound;
-	notifier->fBodyMarkup = markup;
+	// A list longer than any server's is read no further; what came before it still counts. An
+	// answer that is no list leaves the guesses as they were.
+	if (ReadNames(reply, known, kMostNames, &capabilities, nullptr) < 0 && capabilities.all)
+		return 0;
+	notifier->fPlaysSound = !capabilities.all && capabilities.Includes("sound");
+	notifier->fBodyMarkup = !capabilities.all && capabilities.Includes("body-markup");
 	return 0;
 }
 

@@ -12,7 +12,9 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
 
-int ReadEntry(sd_bus_message* m, MenuEntryOnBus* entry)
+} // namespace
+
+int ReadMenuEntry(sd_bus_message* m, MenuEntryOnBus* entry)
 {
 	int r = sd_bus_message_enter_container(m, 'r', "ia{sv}av");
 	if (r >= 0)
@@ -53,7 +55,7 @@ int ReadEntry(sd_bus_message* m, MenuEntryOnBus* entry)
 		r = sd_bus_message_enter_container(m, 'a', "v");
 	while (r >= 0 && (r = sd_bus_message_enter_container(m, 'v', "(ia{sv}av)")) > 0) {
 		MenuEntryOnBus child;
-		r = ReadEntry(m, &child);
+		r = ReadMenuEntry(m, &child);
 		entry->children.push_back(std::move(child));
 		if (r >= 0)
 			r = sd_bus_message_exit_container(m);
@@ -64,8 +66,6 @@ int ReadEntry(sd_bus_message* m, MenuEntryOnBus* entry)
 		r = sd_bus_message_exit_container(m);
 	return r;
 }
-
-} // namespace
 
 PanelClient::PanelClient()
 {
@@ -254,7 +254,7 @@ MenuEntryOnBus PanelClient::Layout(const std::string& item, int32_t parent, int3
 		if (r >= 0)
 			r = sd_bus_message_read(reply, "u", &got);
 		if (r >= 0)
-			r = ReadEntry(reply, &layout);
+			r = ReadMenuEntry(reply, &layout);
 		if (r < 0)
 			ADD_FAILURE() << "GetLayout: " << DeskbarHost::BusErrorText(&error, r);
 		sd_bus_message_unref(reply);

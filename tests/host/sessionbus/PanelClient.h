@@ -76,6 +76,9 @@ private:
 	std::vector<std::string> fGone;
 };
 
+// Reads one (ia{sv}av) of a layout, its children with it.
+int ReadMenuEntry(sd_bus_message* m, MenuEntryOnBus* entry);
+
 // The entry with that label ("label" property) anywhere in the layout, or null.
 const MenuEntryOnBus* FindLabel(const MenuEntryOnBus& root, const std::string& label);
 
