@@ -263,8 +263,10 @@ bool DesktopTray::OpenBus(std::string* error)
 	fNotifier = std::make_unique<Notifier>(
 	        fBus.get(),
 	        [this](const std::set<int32>& items) {
-		        for (int32 id : items)
+		        for (int32 id : items) {
 			        Acknowledge(id);
+			        Click(id, B_PRIMARY_MOUSE_BUTTON);
+		        }
 	        },
 	        [this](const std::string& text) { Complain(text); });
 	if (!fNotifier->Start(error))
@@ -370,6 +372,7 @@ void DesktopTray::PictureOnBus(int32 id, const IconPicture& picture)
 			return;
 		still->second->settle = 0;
 		SetAttention(*still->second, false);
+		fNotifier->Seen(id);
 	});
 }
 
@@ -419,6 +422,7 @@ void DesktopTray::Acknowledge(int32 id)
 	// invert it once more, so the attention ends only with what the view draws next.
 	found->second->acknowledged = true;
 	found->second->news = 0;
+	fNotifier->Seen(id);
 }
 
 void DesktopTray::WatcherChanged(const std::string& owner)

@@ -336,7 +336,9 @@ TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 TEST_F(DesktopTrayTest, ABurstOfNewsIsOneNotificationReplacedAsItGrows)
 {
 	FakeWatcher watcher;
-	FakeNotificationServer server({{"body", "body-markup", "actions", "sound"}, true});
+	FakeNotificationServer::Behaviour playsSound;
+	playsSound.capabilities = {"body", "body-markup", "actions", "sound"};
+	FakeNotificationServer server(playsSound);
 	ASSERT_TRUE(server.Serving());
 	PanelClient panel;
 	StartWithFeed(kRecords);
@@ -366,18 +368,25 @@ TEST_F(DesktopTrayTest, ABurstOfNewsIsOneNotificationReplacedAsItGrows)
 	for (size_t i = 1; i < sent.size(); i++)
 		EXPECT_EQ(sent[i].replaces, id);
 
-	// Clicking the notification acknowledges the news as a click on the icon does.
+	// Clicking the notification is a click on the icon: the news is seen and the blink ends for
+	// good, not just until the next pulse.
 	ASSERT_TRUE(
 	        panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus NeedsAttention") == 1; }));
 	server.Invoke(id, "default");
 	ASSERT_TRUE(panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus Active") == 1; }));
+	EXPECT_FALSE(panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus NeedsAttention") > 1; },
+	                                  3000ms));
+	EXPECT_EQ(panel.StringProperty(item, "Status"), "Active");
 	EXPECT_EQ(panel.Pixmaps(item, "IconPixmap").at(0), MiniIcon(false));
 	EXPECT_EQ(server.Received().size(), sent.size());
 }
 
 TEST_F(DesktopTrayTest, NoPanelAndASilentServerNeverHoldTheTray)
 {
-	FakeNotificationServer silent({{"body"}, false});
+	FakeNotificationServer::Behaviour neverAnswers;
+	neverAnswers.capabilities = {"body"};
+	neverAnswers.answers = false;
+	FakeNotificationServer silent(neverAnswers);
 	ASSERT_TRUE(silent.Serving());
 	StartWithFeed(kRecords);
 	for (size_t i = 0; i < kRecords.size(); i++)
