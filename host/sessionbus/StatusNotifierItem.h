@@ -4,9 +4,14 @@
 // org.kde.StatusNotifierWatcher whenever it is told that one is there, and its name goes with it
 // (the watcher then forgets it).
 //
-// The icon is the picture the view drew (IconPicture.h), published as 16 by 16 with 32 and 48
-// pixel enlargements; NewIcon goes out only when the picture changed. Status is Active or
-// NeedsAttention, never Passive, which some panels hide.
+// The icon is the picture the view drew (IconPicture.h), at each size that panels draw it
+// (AtPanelSizes), as both IconPixmap and AttentionIconPixmap: whichever a panel shows, it shows
+// the view as it is. Status is Active or NeedsAttention, never Passive, which some panels hide.
+//
+// Panels re-read on each signal what it announces (some of them every property), so each change
+// goes out as one signal, for the property that the panels draw at the time: NewIcon while the
+// item is Active, NewAttentionIcon while it needs attention (the blink is one of those a second),
+// and at the end of the attention NewIcon once more if the icon changed meanwhile.
 //
 // Lives on the bus's thread (BusLoop.h), like everything it calls.
 #pragma once
@@ -16,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BusLoop.h"
 #include "DbusMenu.h"
@@ -81,6 +87,8 @@ private:
 	static int OnRegistered(sd_bus_message* reply, void* self, sd_bus_error* error);
 
 	void SendRegistration();
+	// Tells the panels of a picture that they have not been told of yet.
+	void Announce();
 	void Emit(const char* signal);
 
 	BusLoop& fLoop;
@@ -98,8 +106,10 @@ private:
 	bool fNameOwned = false;
 	bool fWantsRegistration = false;
 	IconPicture fPicture;
-	IconPicture fPicture32;
-	IconPicture fPicture48;
+	std::vector<IconPicture> fSizes;
+	// The pictures as the last NewIcon and NewAttentionIcon told them.
+	IconPicture fIconSaid;
+	IconPicture fAttentionIconSaid;
 	bool fAttention = false;
 	std::string fToolTipText;
 };

@@ -84,6 +84,16 @@ Pixmap Enlarged(const Pixmap& small, int32_t factor)
 	return large;
 }
 
+Pixmap Centred(const Pixmap& small, int32_t size)
+{
+	Pixmap field{size, size, std::vector<uint8_t>(size_t(size * size * 4), 0)};
+	int32_t offset = (size - small.width) / 2;
+	for (int32_t y = 0; y < small.height; y++)
+		std::copy_n(small.argb.begin() + y * small.width * 4, small.width * 4,
+		            field.argb.begin() + ((y + offset) * size + offset) * 4);
+	return field;
+}
+
 size_t Count(const std::vector<std::string>& signals, const std::string& name)
 {
 	return size_t(std::count(signals.begin(), signals.end(), name));
@@ -168,52 +178,100 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 	}
 	EXPECT_TRUE(panel.BoolProperty(item, "ItemIsMenu"));
 
+	// At each size a panel draws, with no need to scale by a fraction.
 	std::vector<Pixmap> pixmaps = panel.Pixmaps(item, "IconPixmap");
 	Pixmap icon = MiniIcon(false);
-	ASSERT_EQ(pixmaps.size(), 3u);
+	ASSERT_EQ(pixmaps.size(), 5u);
 	EXPECT_EQ(pixmaps[0], icon);
-	EXPECT_EQ(pixmaps[1], Enlarged(icon, 2));
-	EXPECT_EQ(pixmaps[2], Enlarged(icon, 3));
+	EXPECT_EQ(pixmaps[1], Centred(icon, 22));
+	EXPECT_EQ(pixmaps[2], Centred(icon, 24));
+	EXPECT_EQ(pixmaps[3], Enlarged(icon, 2));
+	EXPECT_EQ(pixmaps[4], Enlarged(icon, 3));
 	// Where the bird is not, the panel's own colour shows.
 	EXPECT_EQ(std::vector<uint8_t>(pixmaps[0].argb.begin(), pixmaps[0].argb.begin() + 4),
 	          std::vector<uint8_t>(4, 0));
-	EXPECT_TRUE(panel.Pixmaps(item, "AttentionIconPixmap").empty());
+	// A panel that draws the attention icon shows the bird too.
+	EXPECT_EQ(panel.Pixmaps(item, "AttentionIconPixmap"), pixmaps);
+
+	// Every property of the interface is answered, by itself and with the rest.
+	const char* const properties[] = {"Category",
+	                                  "Id",
+	                                  "Title",
+	                                  "Status",
+	                                  "WindowId",
+	                                  "IconThemePath",
+	                                  "Menu",
+	                                  "ItemIsMenu",
+	                                  "IconName",
+	                                  "IconPixmap",
+	                                  "OverlayIconName",
+	                                  "OverlayIconPixmap",
+	                                  "AttentionIconName",
+	                                  "AttentionIconPixmap",
+	                                  "AttentionMovieName",
+	                                  "ToolTip",
+	                                  "IconAccessibleDesc",
+	                                  "AttentionAccessibleDesc"};
+	std::vector<std::string> all = panel.PropertyNames(item);
+	for (const char* property : properties) {
+		SCOPED_TRACE(property);
+		EXPECT_NE(std::find(all.begin(), all.end(), property), all.end());
+		EXPECT_TRUE(panel.Answers(item, property));
+	}
+	EXPECT_EQ(panel.StringProperty(item, "IconAccessibleDesc"), "Newsperch View");
 }
 
-TEST_F(DesktopTrayTest, TheBlinkIsNewIconsAndAttentionUntilAClick)
+// Each half of the blink is one signal, for the icon that the panels draw at the time: while the
+// item needs attention that is the attention icon, and the icon is not announced again until the
+// attention ends.
+TEST_F(DesktopTrayTest, TheBlinkIsNewAttentionIconsUntilAClick)
 {
 	FakeWatcher watcher;
 	PanelClient panel;
 	StartWithFeed(kRecords);
 	std::string item = panel.WaitForItem();
 	panel.Listen(item);
+	auto attention = [](const std::vector<std::string>& s) {
+		auto start = std::find(s.begin(), s.end(), "NewStatus NeedsAttention");
+		return std::vector<std::string>(start, s.end());
+	};
+	auto describe = [&] {
+		std::string all;
+		for (const std::string& signal : panel.Signals())
+			all += signal + "; ";
+		return all;
+	};
 
-	// Each NewIcon brings the other half of the blink.
 	std::vector<Pixmap> seen;
 	for (size_t count = 1; count <= 4; count++) {
-		ASSERT_TRUE(panel.WaitForSignals([&](const auto& s) { return Count(s, "NewIcon") >= count + 1; }))
-		        << "NewIcon " << count;
-		seen.push_back(panel.Pixmaps(item, "IconPixmap").at(0));
+		ASSERT_TRUE(panel.WaitForSignals([&](const auto& s) {
+			return Count(attention(s), "NewAttentionIcon") >= count;
+		})) << describe();
+		seen.push_back(panel.Pixmaps(item, "AttentionIconPixmap").at(0));
+		EXPECT_EQ(panel.Pixmaps(item, "IconPixmap").at(0), seen.back());
 	}
 	Pixmap normal = MiniIcon(false);
 	Pixmap inverted = MiniIcon(true);
 	EXPECT_TRUE(seen[0] == inverted || seen[0] == normal);
 	for (size_t i = 1; i < seen.size(); i++)
 		EXPECT_EQ(seen[i], seen[i - 1] == inverted ? normal : inverted) << i;
-	EXPECT_EQ(panel.StringProperty(item, "Status"), "NeedsAttention") << [&] {
-		std::string all;
-		for (const std::string& signal : panel.Signals())
-			all += signal + "; ";
-		return all;
-	}();
-	EXPECT_GE(Count(panel.Signals(), "NewStatus NeedsAttention"), 1u);
+	EXPECT_EQ(panel.StringProperty(item, "Status"), "NeedsAttention") << describe();
+	EXPECT_EQ(Count(attention(panel.Signals()), "NewIcon"), 0u) << describe();
 
 	ASSERT_TRUE(panel.Click(item, "Activate"));
 	ASSERT_TRUE(panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus Active") == 1; }));
 	EXPECT_EQ(panel.Pixmaps(item, "IconPixmap").at(0), normal);
-	size_t icons = Count(panel.Signals(), "NewIcon");
-	// Pulses go on, and the icon stays as it is.
-	EXPECT_FALSE(panel.WaitForSignals([&](const auto& s) { return Count(s, "NewIcon") > icons; }, 3000ms));
+	// The panels that drew the attention icon are told of the icon at rest.
+	ASSERT_TRUE(panel.WaitForSignals([](const auto& s) {
+		auto active = std::find(s.begin(), s.end(), "NewStatus Active");
+		return std::find(active, s.end(), "NewIcon") != s.end();
+	})) << describe();
+	auto icons = [](const std::vector<std::string>& s) {
+		return Count(s, "NewIcon") + Count(s, "NewAttentionIcon");
+	};
+	size_t told = icons(panel.Signals());
+	// Pulses go on, and the icon stays as it is: nothing more to say.
+	EXPECT_FALSE(panel.WaitForSignals([&](const auto& s) { return icons(s) > told; }, 3000ms)) << describe();
 	EXPECT_EQ(panel.StringProperty(item, "Status"), "Active");
 }
 

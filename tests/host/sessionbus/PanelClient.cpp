@@ -229,6 +229,49 @@ std::vector<Pixmap> PanelClient::Pixmaps(const std::string& item, const char* pr
 	});
 }
 
+std::vector<std::string> PanelClient::PropertyNames(const std::string& item)
+{
+	return Run<std::vector<std::string>>([this, item] {
+		std::vector<std::string> names;
+		sd_bus_message* reply = nullptr;
+		sd_bus_error error = SD_BUS_ERROR_NULL;
+		int r = sd_bus_call_method(Bus(), item.c_str(), kItemPath, "org.freedesktop.DBus.Properties",
+		                           "GetAll", &error, &reply, "s", kItemInterface);
+		if (r >= 0)
+			r = sd_bus_message_enter_container(reply, 'a', "{sv}");
+		while (r >= 0 && (r = sd_bus_message_enter_container(reply, 'e', "sv")) > 0) {
+			const char* name = nullptr;
+			r = sd_bus_message_read(reply, "s", &name);
+			if (r >= 0)
+				names.push_back(name);
+			if (r >= 0)
+				r = sd_bus_message_skip(reply, "v");
+			if (r >= 0)
+				r = sd_bus_message_exit_container(reply);
+		}
+		if (r < 0)
+			ADD_FAILURE() << "GetAll: " << DeskbarHost::BusErrorText(&error, r);
+		sd_bus_message_unref(reply);
+		sd_bus_error_free(&error);
+		return names;
+	});
+}
+
+bool PanelClient::Answers(const std::string& item, const char* property)
+{
+	return Run<bool>([this, item, property] {
+		sd_bus_message* reply = nullptr;
+		sd_bus_error error = SD_BUS_ERROR_NULL;
+		int r = sd_bus_call_method(Bus(), item.c_str(), kItemPath, "org.freedesktop.DBus.Properties", "Get",
+		                           &error, &reply, "ss", kItemInterface, property);
+		if (r < 0)
+			ADD_FAILURE() << property << ": " << DeskbarHost::BusErrorText(&error, r);
+		sd_bus_message_unref(reply);
+		sd_bus_error_free(&error);
+		return r >= 0;
+	});
+}
+
 bool PanelClient::Click(const std::string& item, const char* method)
 {
 	return Run<bool>([this, item, method] {

@@ -49,6 +49,9 @@ public:
 	std::string StringProperty(const std::string& item, const char* property);
 	bool BoolProperty(const std::string& item, const char* property);
 	std::vector<Pixmap> Pixmaps(const std::string& item, const char* property);
+	// The names that GetAll gives, and whether Get answers for one (a failure recorded if not).
+	std::vector<std::string> PropertyNames(const std::string& item);
+	bool Answers(const std::string& item, const char* property);
 
 	// Calls an item's method with the (ii) of a click; false with the failure recorded otherwise.
 	bool Click(const std::string& item, const char* method);
