@@ -133,7 +133,9 @@ void BusLoop::Run()
 		if (fEnd)
 			break;
 		RunDueTimers();
-		int timeout = Sooner(ProcessBuses(), TimerTimeout());
+		// Processing first: what it dispatched may have set a timer that this wait must end for.
+		int busTimeout = ProcessBuses();
+		int timeout = Sooner(busTimeout, TimerTimeout());
 		// Work that the processing posted or made due is done before any wait.
 		{
 			std::lock_guard<std::mutex> guard(fLock);
