@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Eventually.h"
 #include "FakeNotificationServer.h"
 #include "FakeWatcher.h"
 #include "HttpPeer.h"
@@ -161,6 +162,14 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 	std::string item = panel.WaitForItem();
 	ASSERT_TRUE(watcher.WaitForItems({item}));
 	Await({"icon", "normal", "1"});
+	// The line is the tray's word; the bus front end has the picture through its own listener,
+	// and may have had the tray's before the view first drew.
+	ASSERT_TRUE(Eventually(
+	        [&] {
+		        std::vector<Pixmap> shown = panel.Pixmaps(item, "IconPixmap");
+		        return !shown.empty() && shown[0] == MiniIcon(false);
+	        },
+	        5s, 20ms));
 
 	struct Case {
 		const char* property;
