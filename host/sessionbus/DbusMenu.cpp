@@ -74,6 +74,14 @@ void Collect(const MenuNode& node, std::vector<const MenuNode*>* out)
 		Collect(child, out);
 }
 
+// The event if it is one that the menu acts on, else nothing: the others are not kept.
+std::string Known(const char* event)
+{
+	static const NameSet events = {"clicked", "opened"};
+	auto found = events.find(std::string_view(event));
+	return found != events.end() ? *found : std::string();
+}
+
 int UnknownId(sd_bus_error* error, int32 id)
 {
 	return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "No menu entry has the id %d", int(id));
@@ -277,10 +285,12 @@ int DbusMenu::OnGetProperty(sd_bus_message* call, void* self, sd_bus_error* erro
 	const MenuNode* node = FindNode(menu->fLayout, id);
 	if (node == nullptr)
 		return UnknownId(error, id);
-	auto found = node->properties.find(name);
+	// A name is copied only when some entry may have it, and said back only in part.
+	auto known = MenuPropertyNames().find(std::string_view(name));
+	auto found = known != MenuPropertyNames().end() ? node->properties.find(*known) : node->properties.end();
 	if (found == node->properties.end())
-		return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "The entry %d has no property %s", int(id),
-		                         name);
+		return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "The entry %d has no property %.64s",
+		                         int(id), name);
 	sd_bus_message* reply = nullptr;
 	r = sd_bus_message_new_method_return(call, &reply);
 	MessageHandle owned(reply);
@@ -338,7 +348,7 @@ int DbusMenu::OnEventGroup(sd_bus_message* call, void* self, sd_bus_error* error
 		if (r >= 0)
 			r = sd_bus_message_read(call, "is", &id, &event);
 		if (r >= 0)
-			events.emplace_back(id, event);
+			events.emplace_back(id, Known(event));
 		if (r >= 0)
 			r = SkipValue(call, &budget, error);
 		if (r >= 0)
