@@ -400,7 +400,7 @@ TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 	EXPECT_EQ(CountLines({"launch"}), launches);
 }
 
-TEST_F(DesktopTrayTest, ABurstOfNewsIsOneNotificationReplacedAsItGrows)
+TEST_F(DesktopTrayTest, NewsIsOneNotificationReplacedAsItGrowsAndItsActionEndsTheBlink)
 {
 	FakeWatcher watcher;
 	FakeNotificationServer::Behaviour playsSound;
