@@ -18,6 +18,9 @@ packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev 
 # The terminal front end: ncurses' wide-character build, the direct-colour terminal descriptions
 # (24-bit colour), and tmux, in which its tests drive the host.
 packages+=(libncurses-dev ncurses-term tmux)
+# The desktop programs that the tray's tests run it against: a notification server, a panel, the
+# reference menu client, and ImageMagick to read the panel's pixels.
+packages+=(dunst lxqt-panel libdbusmenu-tools imagemagick)
 if [[ "${1:-}" == bench ]]; then
 	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux curl)
 fi

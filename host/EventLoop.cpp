@@ -95,8 +95,7 @@ void EventLoop::Run()
 		// What each source wants now, in the order the sources were added.
 		std::vector<pollfd> entries = {{fWake, POLLIN, 0}};
 		std::vector<std::pair<Id, size_t>> polled;
-		std::vector<Id> timedOut;
-		int timeout = TimerTimeout();
+		int timeout = -1;
 		uint64 asked = Now();
 		std::vector<std::pair<Id, int>> deadlines;
 		std::vector<Id> ids;
@@ -121,6 +120,8 @@ void EventLoop::Run()
 				timeout = Sooner(timeout, poll.timeout);
 			}
 		}
+		// After the prepares: what they processed may have set a timer.
+		timeout = Sooner(timeout, TimerTimeout());
 		{
 			std::lock_guard<std::mutex> guard(fLock);
 			if (!fTasks.empty() || fQuitting)

@@ -29,6 +29,9 @@ public:
 		std::function<void()> opened;
 		// The entry with this label was clicked in the panel.
 		std::function<void(const std::string& label)> choose;
+		// Whether the peer (its unique bus name) may choose now; a click of one that may not is
+		// answered with LimitsExceeded and chooses nothing. Null: every click is taken.
+		std::function<bool(const char* peer)> pace;
 	};
 
 	static constexpr const char* kPath = "/MenuBar";
@@ -62,8 +65,8 @@ private:
 	static int OnProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
 	                      sd_bus_message* reply, void* self, sd_bus_error* error);
 
-	// False for an id that names no entry.
-	bool HandleEvent(int32 id, const std::string& event);
+	enum class Handled { Done, UnknownId, Refused };
+	Handled HandleEvent(int32 id, const std::string& event, const char* peer);
 	// Whether the sender of `call` was last given a layout older than the one now.
 	bool NeedsUpdate(sd_bus_message* call) const;
 	void Served(sd_bus_message* call);

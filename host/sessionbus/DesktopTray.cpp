@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <future>
+#include <set>
 #include <utility>
 
 #include "HostText.h"
@@ -45,6 +46,8 @@ struct DesktopTray::Entry {
 	int32 news = 0;
 	// When the panel last said it opens the menu.
 	std::chrono::steady_clock::time_point opened;
+	// The labels of the menu's top level as last published.
+	std::vector<std::string> labels;
 };
 
 DesktopTray::DesktopTray(HostServices& services) : fServices(services) {}
@@ -123,6 +126,10 @@ void DesktopTray::AttentionChanged(const TrayItem& item, bool attention)
 		auto found = fEntries.find(id);
 		if (found != fEntries.end())
 			SetAttention(*found->second, attention);
+		// The blink's end is the news seen, however it came: a click, the menu opened, the
+		// notification's default action.
+		if (!attention && fNotifier != nullptr)
+			fNotifier->Seen(id);
 	});
 }
 
@@ -132,8 +139,23 @@ void DesktopTray::MenuChanged(const TrayItem& item, const InterfaceHost::MenuDes
 		return;
 	fLoop.Post([this, id = item.id, menu] {
 		auto found = fEntries.find(id);
-		if (found != fEntries.end())
-			found->second->item->Menu().Publish(menu);
+		if (found == fEntries.end())
+			return;
+		Entry& entry = *found->second;
+		entry.item->Menu().Publish(menu);
+		// What the news brought is the entry that the menu gained.
+		std::set<std::string> before(entry.labels.begin(), entry.labels.end());
+		entry.labels.clear();
+		std::string gained;
+		for (const InterfaceHost::MenuEntry& item : menu.items) {
+			if (item.separator)
+				continue;
+			entry.labels.push_back(item.label);
+			if (gained.empty() && before.count(item.label) == 0)
+				gained = item.label;
+		}
+		if (fNotifier != nullptr && !gained.empty() && !before.empty())
+			fNotifier->Newest(id, gained);
 	});
 }
 
@@ -214,6 +236,7 @@ void DesktopTray::AddOnBus(const TrayItem& tray, const IconPicture& atRest)
 	hooks.secondaryActivate = [this, id] { Click(id, B_TERTIARY_MOUSE_BUTTON); };
 	// A panel that asks the item to show its menu itself: the news is seen, as with a click.
 	hooks.contextMenu = [this, id] { Click(id, B_PRIMARY_MOUSE_BUTTON); };
+	hooks.pace = [this](const char* peer) { return Paced(peer); };
 	hooks.registered = [this, id](bool registered, const std::string& why) {
 		auto found = fEntries.find(id);
 		if (found == fEntries.end())
@@ -226,6 +249,7 @@ void DesktopTray::AddOnBus(const TrayItem& tray, const IconPicture& atRest)
 	};
 	DbusMenu::Hooks menuHooks;
 	menuHooks.opened = [this, id] { MenuOpenedInPanel(id); };
+	menuHooks.pace = [this](const char* peer) { return Paced(peer); };
 	menuHooks.choose = [this, id](const std::string& label) {
 		MenuPick pick;
 		pick.kind = MenuPick::Kind::Label;
@@ -243,6 +267,16 @@ void DesktopTray::AddOnBus(const TrayItem& tray, const IconPicture& atRest)
 	Entry& added = *(fEntries[id] = std::move(entry));
 	if (fWatcherPresent)
 		added.item->Register();
+}
+
+bool DesktopTray::Paced(const char* peer)
+{
+	if (fPacer.Allow(peer != nullptr ? peer : ""))
+		return true;
+	StartTrouble("clicks paced",
+	             std::string("refused clicks that ") + (peer != nullptr ? peer : "a peer") +
+	                     " sent faster than a person clicks; such clicks are refused from now on");
+	return false;
 }
 
 void DesktopTray::MenuOpenedInPanel(int32 id)

@@ -26,6 +26,7 @@
 #include "CanberraSound.h"
 #include "FrontEnd.h"
 #include "IconPicture.h"
+#include "Pacer.h"
 #include "SdBus.h"
 #include "Tray.h"
 
@@ -37,6 +38,10 @@ class StatusNotifierItem;
 
 class DesktopTray : public FrontEnd {
 public:
+	// What a peer may click, in the panel's item and its menu: a burst of this many, then one every
+	// interval, as a person's clicks come.
+	static constexpr int32 kClickBurst = 8;
+	static constexpr std::chrono::milliseconds kClickInterval{250};
 	// The panel says it opens the menu in several ways at once (AboutToShow, the "opened"
 	// event, again for a prefetch); those within this time are one opening.
 	static constexpr std::chrono::milliseconds kOpeningMerge{1000};
@@ -73,6 +78,8 @@ private:
 	void CloseBus();
 	void AddOnBus(const TrayItem& item, const IconPicture& atRest);
 	void MenuOpenedInPanel(int32 id);
+	// Whether the peer may click the views now (Pacer.h); says once that one may not.
+	bool Paced(const char* peer);
 	void SoundOnBus(const std::string& event, int32 id, const std::string& soundId);
 	void SetAttention(Entry& entry, bool attention);
 	void WatcherChanged(const std::string& owner);
@@ -82,6 +89,7 @@ private:
 	std::atomic<bool> fStopped{false};
 	BusLoop fLoop;
 	CanberraSound fSound;
+	Pacer fPacer{kClickBurst, kClickInterval};
 
 	std::mutex fLock;
 	// Guarded by fLock.

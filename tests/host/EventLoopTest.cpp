@@ -153,6 +153,29 @@ TEST(EventLoopTest, DescriptorsAndSourcesRunWhenTheyAreReady)
 	close(fds[1]);
 }
 
+// A bus connection's prepare processes what came in, and what it processed may set a timer: the
+// wait that follows must end for that timer, though nothing else wakes the loop.
+TEST(EventLoopTest, ATimerThatAPrepareSetsEndsTheWaitAfterIt)
+{
+	EventLoop loop;
+	ASSERT_EQ(loop.Start(), B_OK);
+	std::promise<void> fired;
+	bool set = false;
+	OnLoop(loop, [&] {
+		loop.AddSource(
+		        [&] {
+			        if (!set) {
+				        set = true;
+				        loop.After(10000, [&] { fired.set_value(); });
+			        }
+			        return EventLoop::Poll{};
+		        },
+		        [](short) {});
+	});
+	EXPECT_EQ(fired.get_future().wait_for(kDeadline), std::future_status::ready);
+	loop.Stop();
+}
+
 TEST(EventLoopTest, ASignalRunsItsTaskOnTheLoopsThread)
 {
 	EventLoop loop;
