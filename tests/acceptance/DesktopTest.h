@@ -1,0 +1,47 @@
+// The fixture of the acceptance tests: one private desktop a test, with the verbs the tests share
+// to start its pieces, find the replicant's icon in the panel as a person does (where the panel's
+// pixels change when the item comes) and look at it. Members go in reverse order of their
+// declaration: the host first, then the screen's connection, then the desktop with everything it
+// started.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "Desktop.h"
+#include "HostOnDesktop.h"
+#include "Panel.h"
+#include "Screen.h"
+#include "WindowManager.h"
+
+namespace acceptance {
+
+using PanelRecipe = testing::AssertionResult (*)(Desktop&, Screen&, const PanelOptions&, Panel*);
+
+class DesktopTest : public testing::Test {
+protected:
+	// The desktop, its screen and a window manager; a failure when any cannot start.
+	void StartDesktop(DesktopOptions options = {}, WindowManagerKind manager = WindowManagerKind::Openbox);
+	// The panel by its recipe, and its pixels once they have settled, as they are before the host.
+	void StartPanel(PanelRecipe recipe, PanelOptions options = {});
+	// The host and the program, with a feed that has nothing new until a test serves items.
+	void StartHost(std::vector<FeedItem> items = {});
+
+	// Where the panel first shows the replicant's icon: the pixels of the panel that changed since
+	// it started, once they have settled.
+	std::optional<Rect> AwaitIcon();
+	// Serves `items` and has the replicant check at once, as "Check Now" in its menu does.
+	void ServeNews(const std::vector<FeedItem>& items);
+	// Looks at `area` until it has shown `count` different pictures; those seen.
+	std::vector<Picture> AwaitPictures(const Rect& area, size_t count, std::chrono::milliseconds timeout = 8s);
+
+	std::unique_ptr<Desktop> fDesktop;
+	std::unique_ptr<Screen> fScreen;
+	Panel fPanel;
+	std::optional<Picture> fPanelBefore;
+	std::unique_ptr<HostOnDesktop> fHost;
+};
+
+} // namespace acceptance
