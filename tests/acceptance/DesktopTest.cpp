@@ -1,5 +1,7 @@
 #include "DesktopTest.h"
 
+#include <sstream>
+
 #include "Eventually.h"
 
 namespace acceptance {
@@ -18,8 +20,7 @@ void DesktopTest::StartPanel(PanelRecipe recipe, PanelOptions options)
 	ASSERT_TRUE(recipe(*fDesktop, *fScreen, options, &fPanel));
 	fPanelBefore = fScreen->AwaitStill(fPanel.Area(*fScreen));
 	ASSERT_TRUE(fPanelBefore) << fPanel.name << " keeps changing";
-	Keep(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-panel-before",
-	     *fPanelBefore);
+	KeepShot("panel-before", *fPanelBefore);
 }
 
 void DesktopTest::StartHost(std::vector<FeedItem> items)
@@ -65,6 +66,47 @@ std::vector<Picture> DesktopTest::AwaitPictures(const Rect& area, size_t count, 
 	        },
 	        timeout, 50ms);
 	return seen;
+}
+
+std::optional<std::pair<WindowId, Rect>> DesktopTest::OpenMenu(const Rect& icon)
+{
+	std::vector<WindowId> before = fScreen->Menus();
+	fScreen->Click(icon.CenterX(), icon.CenterY(), 3);
+	std::optional<WindowId> menu = fScreen->AwaitWindow([&](WindowId window) {
+		std::vector<WindowId> menus = fScreen->Menus();
+		return std::find(menus.begin(), menus.end(), window) != menus.end() &&
+		       std::find(before.begin(), before.end(), window) == before.end();
+	});
+	if (!menu)
+		return std::nullopt;
+	std::optional<Rect> area = fScreen->Viewable(*menu);
+	if (!area || !fScreen->AwaitStill(*area))
+		return std::nullopt;
+	area = fScreen->Viewable(*menu);
+	if (!area)
+		return std::nullopt;
+	return std::make_pair(*menu, *area);
+}
+
+void DesktopTest::KeepShot(const std::string& what, const Picture& picture, int scale)
+{
+	const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+	EXPECT_TRUE(Keep(std::string(test->test_suite_name()) + "." + test->name() + "-" + what, picture, scale));
+}
+
+std::string DesktopTest::DockedIcons()
+{
+	std::string text;
+	for (WindowId window : fScreen->Tree()) {
+		if (!fScreen->HasProperty(window, "_XEMBED_INFO"))
+			continue;
+		std::optional<Rect> at = fScreen->Geometry(window);
+		std::ostringstream line;
+		if (at)
+			line << *at;
+		text += " " + line.str() + (fScreen->Viewable(window) ? "" : " (not viewable)");
+	}
+	return text.empty() ? " none" : text;
 }
 
 } // namespace acceptance

@@ -36,6 +36,13 @@ protected:
 	void ServeNews(const std::vector<FeedItem>& items);
 	// Looks at `area` until it has shown `count` different pictures; those seen.
 	std::vector<Picture> AwaitPictures(const Rect& area, size_t count, std::chrono::milliseconds timeout = 8s);
+	// Right-clicks the middle of `icon` and waits for a pop-up menu to be shown and settle; its
+	// window and where it is.
+	std::optional<std::pair<WindowId, Rect>> OpenMenu(const Rect& icon);
+	// Keeps a picture under the test's name and `what`.
+	void KeepShot(const std::string& what, const Picture& picture, int scale = 1);
+	// The tray icons docked on the screen, as "WxH+X+Y" each, for a failure's message.
+	std::string DockedIcons();
 
 	std::unique_ptr<Desktop> fDesktop;
 	std::unique_ptr<Screen> fScreen;

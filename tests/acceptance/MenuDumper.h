@@ -1,0 +1,18 @@
+// The reference dbusmenu client, libdbusmenu-glib's dbusmenu-dumper, reading a tray item's menu
+// from the desktop's bus as a panel built on that library reads it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Desktop.h"
+
+namespace acceptance {
+
+// The bus name of the first StatusNotifierItem on the desktop's bus, once there is one.
+std::optional<std::string> AwaitStatusNotifierItem(const Desktop& desktop, std::chrono::milliseconds timeout = 10s);
+
+// What the dumper prints for the menu at /MenuBar of `busName`; nullopt when it fails.
+std::optional<std::string> DumpMenu(const Desktop& desktop, const std::string& busName);
+
+} // namespace acceptance
