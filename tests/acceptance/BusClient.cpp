@@ -41,7 +41,8 @@ bool BusClient::HasOwner(const std::string& name)
 	sd_bus_error error = SD_BUS_ERROR_NULL;
 	sd_bus_message* reply = nullptr;
 	int has = 0;
-	if (sd_bus_call_method(fBus, kBus, kBusPath, kBus, "NameHasOwner", &error, &reply, "s", name.c_str()) >= 0)
+	if (sd_bus_call_method(fBus, kBus, kBusPath, kBus, "NameHasOwner", &error, &reply, "s", name.c_str()) >=
+	    0)
 		sd_bus_message_read(reply, "b", &has);
 	sd_bus_message_unref(reply);
 	sd_bus_error_free(&error);
@@ -55,8 +56,8 @@ std::optional<pid_t> BusClient::OwnerPid(const std::string& name)
 	sd_bus_error error = SD_BUS_ERROR_NULL;
 	sd_bus_message* reply = nullptr;
 	uint32_t pid = 0;
-	bool got = sd_bus_call_method(fBus, kBus, kBusPath, kBus, "GetConnectionUnixProcessID", &error, &reply, "s",
-	                              name.c_str()) >= 0 &&
+	bool got = sd_bus_call_method(fBus, kBus, kBusPath, kBus, "GetConnectionUnixProcessID", &error, &reply,
+	                              "s", name.c_str()) >= 0 &&
 	           sd_bus_message_read(reply, "u", &pid) > 0;
 	sd_bus_message_unref(reply);
 	sd_bus_error_free(&error);
@@ -89,7 +90,8 @@ bool BusClient::AwaitOwner(const std::string& name, std::chrono::milliseconds ti
 }
 
 std::optional<std::string> BusClient::StringProperty(const std::string& destination, const std::string& path,
-                                                     const std::string& interface, const std::string& property)
+                                                     const std::string& interface,
+                                                     const std::string& property)
 {
 	if (fBus == nullptr)
 		return std::nullopt;

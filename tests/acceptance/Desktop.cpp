@@ -1,5 +1,6 @@
 #include "Desktop.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,14 +55,44 @@ Desktop::Desktop(DesktopOptions options) : fUser(options.user)
 
 Desktop::~Desktop()
 {
-	while (!fPrograms.empty()) {
-		fPrograms.back()->Stop();
-		fPrograms.pop_back();
-	}
+	for (auto program = fPrograms.rbegin(); program != fPrograms.rend(); program++)
+		(*program)->Stop();
 	if (fBus != nullptr)
 		fBus->Stop();
+	// Before the programs' pipes are read to their end: a helper that left its program's group
+	// (fluxbox's wallpaper setter opens an xmessage in a session of its own) would hold them open.
+	StopStrays();
+	fPrograms.clear();
+	fBus.reset();
 	if (fX != nullptr)
 		fX->Stop();
+}
+
+void Desktop::StopStrays() const
+{
+	// Every program of the desktop, whoever started it, carries the desktop's runtime folder in
+	// its environment; that folder's name is the desktop's alone.
+	const std::string mark = "XDG_RUNTIME_DIR=" + RuntimeFolder();
+	std::error_code error;
+	for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+		const std::string name = entry.path().filename().string();
+		if (name.find_first_not_of("0123456789") != std::string::npos)
+			continue;
+		pid_t pid = pid_t(std::stol(name));
+		if (pid == getpid())
+			continue;
+		std::string environment = ReadFile(entry.path() / "environ");
+		for (size_t at = 0; at < environment.size();) {
+			size_t end = environment.find('\0', at);
+			if (end == std::string::npos)
+				end = environment.size();
+			if (environment.compare(at, end - at, mark) == 0) {
+				kill(pid, SIGKILL);
+				break;
+			}
+			at = end + 1;
+		}
+	}
 }
 
 testing::AssertionResult Desktop::Started() const

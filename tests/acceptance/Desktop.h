@@ -5,7 +5,8 @@
 //
 // The desktop owns the programs it starts: a reference from Start() stays valid for the desktop's
 // lifetime. When it goes it stops them in reverse order of their start, then the bus (and what the
-// bus activated), then the X server, each by its pid, and removes the folder. Used by the test's
+// bus activated), then anything else that still runs with the desktop's environment, then the X
+// server, each by its pid, and removes the folder. Used by the test's
 // thread only.
 #pragma once
 
@@ -69,6 +70,8 @@ public:
 
 private:
 	void Own(const std::string& path) const;
+	// Kills, by pid, whatever of the desktop still runs outside the programs' groups.
+	void StopStrays() const;
 
 	TemporaryFolder fFolder{"newsperch-acceptance"};
 	std::optional<User> fUser;

@@ -30,7 +30,8 @@ struct User {
 
 // The argument vector that starts `argv` with `environment` as its whole environment; the program
 // keeps the pid it was started with.
-std::vector<std::string> WithEnvironment(const Environment& environment, const std::vector<std::string>& argv);
+std::vector<std::string> WithEnvironment(const Environment& environment,
+                                         const std::vector<std::string>& argv);
 
 // Options for Subprocess that start a program as `user` (none: the test's own) in a group of its
 // own.

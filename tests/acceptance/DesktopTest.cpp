@@ -23,9 +23,9 @@ void DesktopTest::StartPanel(PanelRecipe recipe, PanelOptions options)
 	KeepShot("panel-before", *fPanelBefore);
 }
 
-void DesktopTest::StartHost(std::vector<FeedItem> items)
+void DesktopTest::StartHost(std::vector<FeedItem> items, int pollSeconds)
 {
-	fHost = std::make_unique<HostOnDesktop>(*fDesktop, std::move(items));
+	fHost = std::make_unique<HostOnDesktop>(*fDesktop, std::move(items), pollSeconds);
 	ASSERT_TRUE(fHost->Start());
 }
 
@@ -54,7 +54,15 @@ void DesktopTest::ServeNews(const std::vector<FeedItem>& items)
 	EXPECT_EQ(fHost->Feed().WaitForRequests(before + 1, 10s).size(), before + 1) << "no check came";
 }
 
-std::vector<Picture> DesktopTest::AwaitPictures(const Rect& area, size_t count, std::chrono::milliseconds timeout)
+void DesktopTest::ServeNewsAtNextCheck(const std::vector<FeedItem>& items)
+{
+	fHost->SetItems(items);
+	size_t before = fHost->Feed().Requests().size();
+	EXPECT_EQ(fHost->Feed().WaitForRequests(before + 1, 15s).size(), before + 1) << "no check came";
+}
+
+std::vector<Picture> DesktopTest::AwaitPictures(const Rect& area, size_t count,
+                                                std::chrono::milliseconds timeout)
 {
 	std::vector<Picture> seen;
 	Eventually(

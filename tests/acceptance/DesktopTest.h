@@ -26,16 +26,21 @@ protected:
 	void StartDesktop(DesktopOptions options = {}, WindowManagerKind manager = WindowManagerKind::Openbox);
 	// The panel by its recipe, and its pixels once they have settled, as they are before the host.
 	void StartPanel(PanelRecipe recipe, PanelOptions options = {});
-	// The host and the program, with a feed that has nothing new until a test serves items.
-	void StartHost(std::vector<FeedItem> items = {});
+	// The host and the program, with a feed that has nothing new until a test serves items; the
+	// replicant checks every `pollSeconds`.
+	void StartHost(std::vector<FeedItem> items = {}, int pollSeconds = 3600);
 
 	// Where the panel first shows the replicant's icon: the pixels of the panel that changed since
 	// it started, once they have settled.
 	std::optional<Rect> AwaitIcon();
-	// Serves `items` and has the replicant check at once, as "Check Now" in its menu does.
+	// Serves `items` and has the replicant check at once, as "Check Now" in its menu does (a click
+	// on the view, which ends the news before these come).
 	void ServeNews(const std::vector<FeedItem>& items);
+	// Serves `items` and waits for the next check by the replicant's own interval.
+	void ServeNewsAtNextCheck(const std::vector<FeedItem>& items);
 	// Looks at `area` until it has shown `count` different pictures; those seen.
-	std::vector<Picture> AwaitPictures(const Rect& area, size_t count, std::chrono::milliseconds timeout = 8s);
+	std::vector<Picture> AwaitPictures(const Rect& area, size_t count,
+	                                   std::chrono::milliseconds timeout = 8s);
 	// Right-clicks the middle of `icon` and waits for a pop-up menu to be shown and settle; its
 	// window and where it is.
 	std::optional<std::pair<WindowId, Rect>> OpenMenu(const Rect& icon);

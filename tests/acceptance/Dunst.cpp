@@ -43,7 +43,8 @@ testing::AssertionResult Dunstctl(const Desktop& desktop, const std::vector<std:
 	ProcessResult run = desktop.Run(argv);
 	if (run.ExitedWith(0))
 		return testing::AssertionSuccess();
-	return testing::AssertionFailure() << "dunstctl " << arguments[0] << " failed: " << run.output << run.error;
+	return testing::AssertionFailure()
+	       << "dunstctl " << arguments[0] << " failed: " << run.output << run.error;
 }
 
 } // namespace

@@ -22,8 +22,8 @@ std::vector<FeedItem> FirstItems()
 	};
 }
 
-HostOnDesktop::HostOnDesktop(Desktop& desktop, std::vector<FeedItem> items)
-    : fDesktop(desktop), fFeed(FeedReply(items))
+HostOnDesktop::HostOnDesktop(Desktop& desktop, std::vector<FeedItem> items, int pollSeconds)
+    : fDesktop(desktop), fPollSeconds(pollSeconds), fFeed(FeedReply(items))
 {
 }
 
@@ -40,8 +40,8 @@ testing::AssertionResult HostOnDesktop::Start(const Environment& extra)
 {
 	if (fFeed.Port() == 0)
 		return testing::AssertionFailure() << "the feed peer does not listen";
-	fDesktop.WriteFile("config/Tarnwick", "[Newsperch]\nPollInterval=3600\nProxyPort=" +
-	                                              std::to_string(fFeed.Port()) +
+	fDesktop.WriteFile("config/Tarnwick", "[Newsperch]\nPollInterval=" + std::to_string(fPollSeconds) +
+	                                              "\nProxyPort=" + std::to_string(fFeed.Port()) +
 	                                              "\nProxyServer=127.0.0.1\nProxyAuth=demo:demo\n");
 	Environment environment = fDesktop.Variables();
 	// What the screenshots show is drawn in this face; a chosen page is a "launch" line, and
@@ -57,7 +57,8 @@ testing::AssertionResult HostOnDesktop::Start(const Environment& extra)
 		return testing::AssertionFailure() << "the host did not get ready:\n" << fHost->ErrorText();
 	ProcessResult program = fDesktop.Run({NEWSPERCH_PROGRAM});
 	if (!program.ExitedWith(0))
-		return testing::AssertionFailure() << "the program did not end well: " << program.output << program.error;
+		return testing::AssertionFailure()
+		       << "the program did not end well: " << program.output << program.error;
 	if (fHost->NextLine(host_lines::StartsWith({"added", "1"}), 10s) == std::nullopt)
 		return testing::AssertionFailure() << "the replicant was not added:\n" << fHost->ErrorText();
 	return testing::AssertionSuccess();

@@ -34,14 +34,15 @@ std::vector<FeedItem> FirstItems();
 
 class HostOnDesktop {
 public:
-	explicit HostOnDesktop(Desktop& desktop, std::vector<FeedItem> items = FirstItems());
+	// Checks every `pollSeconds`; hourly, only the first pulse and "Check Now" check.
+	explicit HostOnDesktop(Desktop& desktop, std::vector<FeedItem> items = FirstItems(),
+	                       int pollSeconds = 3600);
 	~HostOnDesktop();
 	HostOnDesktop(const HostOnDesktop&) = delete;
 	HostOnDesktop& operator=(const HostOnDesktop&) = delete;
 
-	// Writes the settings (checks through the feed peer, hourly, so that only the first pulse and
-	// "Check Now" check), starts the host, waits for its ready line, runs the program and waits
-	// for the replicant's "added" line.
+	// Writes the settings (checks through the feed peer), starts the host, waits for its ready line, runs the
+	// program and waits for the replicant's "added" line.
 	testing::AssertionResult Start(const Environment& extra = {});
 
 	// The next event line whose fields begin with `prefix`; empty, and a failure that shows what
@@ -60,6 +61,7 @@ public:
 
 private:
 	Desktop& fDesktop;
+	const int fPollSeconds;
 	loopback::HttpPeer fFeed;
 	std::unique_ptr<host_lines::HostProcess> fHost;
 };

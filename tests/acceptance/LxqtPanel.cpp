@@ -5,11 +5,12 @@
 
 namespace acceptance {
 
-testing::AssertionResult StartLxqtPanel(Desktop& desktop, Screen& screen, const PanelOptions& options, Panel* panel)
+testing::AssertionResult StartLxqtPanel(Desktop& desktop, Screen& screen, const PanelOptions& options,
+                                        Panel* panel)
 {
 	desktop.WriteFile("config/lxqt/panel.conf", std::string("[General]\n__userfile__=true\n\n"
-	                                                         "[panel1]\nplugins=spacer, statusnotifier\n"
-	                                                         "position=") +
+	                                                        "[panel1]\nplugins=spacer, statusnotifier\n"
+	                                                        "position=") +
 	                                                    (options.edge == Edge::Top ? "Top" : "Bottom") +
 	                                                    "\npanelSize=32\niconSize=22\nanimation-duration=0\n"
 	                                                    "alignment=-1\nwidth=100\nwidth-percent=true\n\n"

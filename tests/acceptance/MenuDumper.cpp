@@ -30,4 +30,21 @@ std::optional<std::string> DumpMenu(const Desktop& desktop, const std::string& b
 	return run.output;
 }
 
+// Each entry prints its label as `"label": 'TEXT'`, a quote in the text escaped as \'.
+std::vector<std::string> DumpedLabels(const std::string& dump)
+{
+	std::vector<std::string> labels;
+	const std::string mark = "\"label\": '";
+	for (size_t at = dump.find(mark); at != std::string::npos; at = dump.find(mark, at)) {
+		std::string label;
+		for (at += mark.size(); at < dump.size() && dump[at] != '\''; at++) {
+			if (dump[at] == '\\' && at + 1 < dump.size())
+				at++;
+			label += dump[at];
+		}
+		labels.push_back(label);
+	}
+	return labels;
+}
+
 } // namespace acceptance

@@ -4,15 +4,19 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Desktop.h"
 
 namespace acceptance {
 
 // The bus name of the first StatusNotifierItem on the desktop's bus, once there is one.
-std::optional<std::string> AwaitStatusNotifierItem(const Desktop& desktop, std::chrono::milliseconds timeout = 10s);
+std::optional<std::string> AwaitStatusNotifierItem(const Desktop& desktop,
+                                                   std::chrono::milliseconds timeout = 10s);
 
 // What the dumper prints for the menu at /MenuBar of `busName`; nullopt when it fails.
 std::optional<std::string> DumpMenu(const Desktop& desktop, const std::string& busName);
+// The labels in such a print, in its order (depth first, submenus included).
+std::vector<std::string> DumpedLabels(const std::string& dump);
 
 } // namespace acceptance

@@ -10,8 +10,8 @@ Rect Panel::Area(Screen& screen) const
 	return screen.Viewable(window).value_or(Rect{});
 }
 
-testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopProgram& program, bool statusNotifier,
-                                    bool xembedTray, Panel* panel)
+testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopProgram& program,
+                                    bool statusNotifier, bool xembedTray, Panel* panel)
 {
 	panel->name = program.Name();
 	panel->program = &program;

@@ -34,14 +34,18 @@ struct Panel {
 	Rect Area(Screen& screen) const;
 };
 
-testing::AssertionResult StartXfcePanel(Desktop& desktop, Screen& screen, const PanelOptions& options, Panel* panel);
-testing::AssertionResult StartLxqtPanel(Desktop& desktop, Screen& screen, const PanelOptions& options, Panel* panel);
-testing::AssertionResult StartTint2(Desktop& desktop, Screen& screen, const PanelOptions& options, Panel* panel);
-testing::AssertionResult StartTrayer(Desktop& desktop, Screen& screen, const PanelOptions& options, Panel* panel);
+testing::AssertionResult StartXfcePanel(Desktop& desktop, Screen& screen, const PanelOptions& options,
+                                        Panel* panel);
+testing::AssertionResult StartLxqtPanel(Desktop& desktop, Screen& screen, const PanelOptions& options,
+                                        Panel* panel);
+testing::AssertionResult StartTint2(Desktop& desktop, Screen& screen, const PanelOptions& options,
+                                    Panel* panel);
+testing::AssertionResult StartTrayer(Desktop& desktop, Screen& screen, const PanelOptions& options,
+                                     Panel* panel);
 
 // What the recipes share: waits until the program shows a dock window (found by its pid) and,
 // as asked, owns the watcher on the bus and the tray selection; fills `panel`.
-testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopProgram& program, bool statusNotifier,
-                                    bool xembedTray, Panel* panel);
+testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopProgram& program,
+                                    bool statusNotifier, bool xembedTray, Panel* panel);
 
 } // namespace acceptance

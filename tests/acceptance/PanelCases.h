@@ -39,8 +39,8 @@ inline const SessionBusOptions kXfconfWithoutWatcher = {.activatable = {"org.xfc
 inline const PanelCase kXfce{"xfce4-panel", StartXfcePanel, {}, kXfconf, 24};
 inline const PanelCase kXfceBottom{"xfce4-panel-bottom", StartXfcePanel, {.edge = Edge::Bottom}, kXfconf, 24};
 inline const PanelCase kLxqt{"lxqt-panel", StartLxqtPanel, {}, {}, 24};
-inline const PanelCase kXfceXEmbed{"xfce4-panel-xembed", StartXfcePanel, {.statusNotifier = false},
-                                   kXfconfWithoutWatcher, 24};
+inline const PanelCase kXfceXEmbed{
+        "xfce4-panel-xembed", StartXfcePanel, {.statusNotifier = false}, kXfconfWithoutWatcher, 24};
 inline const PanelCase kTint2{"tint2", StartTint2, {}, {}, 22};
 inline const PanelCase kTint2Bottom{"tint2-bottom", StartTint2, {.edge = Edge::Bottom}, {}, 22};
 inline const PanelCase kTrayer{"trayer", StartTrayer, {}, {}, 24};

@@ -34,15 +34,11 @@ TEST_P(PanelIconTest, TheIconAppearsInTheTrayAndBlinksOnNews)
 		KeepShot("blink-" + std::to_string(i), seen[i], 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, PanelIconTest,
-                         testing::Values(kXfce, kLxqt, kTint2),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Panels, PanelIconTest, testing::Values(kXfce, kLxqt, kTint2), CaseName);
 
 // The icon window sets no WM_NORMAL_HINTS: trayer docks it 1 pixel wide, xfce4-panel's XEmbed tray
 // at -9999,-9999.
-INSTANTIATE_TEST_SUITE_P(DISABLED_GtkTrays, PanelIconTest,
-                         testing::Values(kXfceXEmbed, kTrayer),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_GtkTrays, PanelIconTest, testing::Values(kXfceXEmbed, kTrayer), CaseName);
 
 } // namespace
 } // namespace acceptance

@@ -88,8 +88,8 @@ TEST_P(MenuAfterNewsTest, TheFirstMenuAfterNewsOpensTheNewestItem)
 	EXPECT_NE(line.find(items[0].url), std::string::npos) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, MenuChoiceTest, testing::Values(kXfce, kXfceBottom, kLxqt, kTint2, kTint2Bottom),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Panels, MenuChoiceTest,
+                         testing::Values(kXfce, kXfceBottom, kLxqt, kTint2, kTint2Bottom), CaseName);
 INSTANTIATE_TEST_SUITE_P(Panels, MenuPlacementTest, testing::Values(kXfce, kXfceBottom, kLxqt), CaseName);
 // The display's own menu opens at the point, over the icon and the panel (pushed up against the
 // bottom edge from a bottom panel).

@@ -1,9 +1,11 @@
 #include "Screen.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 
@@ -55,7 +57,8 @@ Picture Screen::Shot(const Rect& area)
 	Picture picture;
 	Rect screen = Size();
 	int left = std::max(area.x, 0), top = std::max(area.y, 0);
-	int right = std::min(area.x + area.width, screen.width), bottom = std::min(area.y + area.height, screen.height);
+	int right = std::min(area.x + area.width, screen.width),
+	    bottom = std::min(area.y + area.height, screen.height);
 	if (right <= left || bottom <= top)
 		return picture;
 	XImage* image = XGetImage(fDisplay, DefaultRootWindow(Of(fDisplay)), left, top, unsigned(right - left),
@@ -72,7 +75,8 @@ Picture Screen::Shot(const Rect& area)
 	return picture;
 }
 
-std::optional<Picture> Screen::AwaitPicture(const Rect& area, const std::function<bool(const Picture&)>& condition,
+std::optional<Picture> Screen::AwaitPicture(const Rect& area,
+                                            const std::function<bool(const Picture&)>& condition,
                                             std::chrono::milliseconds timeout)
 {
 	Picture last;
@@ -321,6 +325,28 @@ void Screen::Key(const std::string& keysym)
 		return;
 	XTestFakeKeyEvent(fDisplay, code, True, CurrentTime);
 	XTestFakeKeyEvent(fDisplay, code, False, CurrentTime);
+	XSync(fDisplay, False);
+}
+
+void Screen::Type(const std::string& text)
+{
+	KeyCode shift = XKeysymToKeycode(fDisplay, XK_Shift_L);
+	for (char c : text) {
+		KeySym symbol = XStringToKeysym(std::string(1, c).c_str());
+		if (symbol == NoSymbol)
+			symbol = KeySym(static_cast<unsigned char>(c));
+		KeyCode code = XKeysymToKeycode(fDisplay, symbol);
+		if (code == 0)
+			continue;
+		// The key's first symbol is the unshifted one.
+		bool shifted = XkbKeycodeToKeysym(fDisplay, code, 0, 0) != symbol;
+		if (shifted)
+			XTestFakeKeyEvent(fDisplay, shift, True, CurrentTime);
+		XTestFakeKeyEvent(fDisplay, code, True, CurrentTime);
+		XTestFakeKeyEvent(fDisplay, code, False, CurrentTime);
+		if (shifted)
+			XTestFakeKeyEvent(fDisplay, shift, False, CurrentTime);
+	}
 	XSync(fDisplay, False);
 }
 

@@ -37,7 +37,8 @@ public:
 	Picture Shot();
 	Picture Shot(const Rect& area);
 	// Waits until a fresh look at `area` satisfies `condition`; the last look.
-	std::optional<Picture> AwaitPicture(const Rect& area, const std::function<bool(const Picture&)>& condition,
+	std::optional<Picture> AwaitPicture(const Rect& area,
+	                                    const std::function<bool(const Picture&)>& condition,
 	                                    std::chrono::milliseconds timeout = 10s);
 	// Waits until `area` has looked the same for `quiet` (a panel done with its layout).
 	std::optional<Picture> AwaitStill(const Rect& area, std::chrono::milliseconds quiet = 500ms,
@@ -74,7 +75,10 @@ public:
 	void MoveTo(int x, int y);
 	// Presses and releases a button (1 left, 2 middle, 3 right) at a point.
 	void Click(int x, int y, unsigned button);
+	// One key by its symbol's name ("Down", "Return", "BackSpace", "a").
 	void Key(const std::string& keysym);
+	// Each character of `text` (ASCII) as its key, with Shift where the keyboard needs it.
+	void Type(const std::string& text);
 	void Sync();
 
 private:

@@ -50,7 +50,8 @@ public:
 		} else if (c == '"') {
 			value.text = String();
 		} else {
-			while (fAt < fJson.size() && std::string_view(",]} \t\r\n").find(fJson[fAt]) == std::string_view::npos)
+			while (fAt < fJson.size() &&
+			       std::string_view(",]} \t\r\n").find(fJson[fAt]) == std::string_view::npos)
 				value.text += fJson[fAt++];
 		}
 		return value;
@@ -114,8 +115,8 @@ std::vector<ServerNotification> ParseNotifications(const std::string& json, cons
 		return notifications;
 	for (const Json& group : data->second.items) {
 		for (const Json& notification : group.items)
-			notifications.push_back(
-			        {Field(notification, appKey), Field(notification, "summary"), Field(notification, "body")});
+			notifications.push_back({Field(notification, appKey), Field(notification, "summary"),
+			                         Field(notification, "body")});
 	}
 	return notifications;
 }

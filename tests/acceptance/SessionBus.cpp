@@ -60,8 +60,8 @@ SessionBus::SessionBus(const std::string& folder, const Environment& environment
 	}
 	fDaemon = std::make_unique<DesktopProgram>(
 	        "dbus-daemon", environment,
-	        std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + folder + "/bus.conf", "--nofork",
-	                                 "--nopidfile", "--print-address=1"},
+	        std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + folder + "/bus.conf",
+	                                 "--nofork", "--nopidfile", "--print-address=1"},
 	        user);
 	std::optional<std::string> address = fDaemon->Process().NextLine(
 	        [](const std::string& line) { return line.rfind("unix:", 0) == 0; }, 10s);

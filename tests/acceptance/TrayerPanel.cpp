@@ -4,12 +4,13 @@
 
 namespace acceptance {
 
-testing::AssertionResult StartTrayer(Desktop& desktop, Screen& screen, const PanelOptions& options, Panel* panel)
+testing::AssertionResult StartTrayer(Desktop& desktop, Screen& screen, const PanelOptions& options,
+                                     Panel* panel)
 {
-	DesktopProgram& program =
-	        desktop.Start("trayer", {"/usr/bin/trayer", "--edge", options.edge == Edge::Top ? "top" : "bottom",
-	                                 "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType",
-	                                 "true", "--transparent", "true", "--alpha", "0", "--tint", "0x3060a0"});
+	DesktopProgram& program = desktop.Start(
+	        "trayer", {"/usr/bin/trayer", "--edge", options.edge == Edge::Top ? "top" : "bottom", "--align",
+	                   "right", "--widthtype", "request", "--height", "24", "--SetDockType", "true",
+	                   "--transparent", "true", "--alpha", "0", "--tint", "0x3060a0"});
 	return AwaitPanel(desktop, screen, program, false, true, panel);
 }
 

@@ -27,9 +27,14 @@ testing::AssertionResult StartWindowManager(Desktop& desktop, Screen& screen, Wi
 	case WindowManagerKind::Fluxbox:
 		// Without its toolbar: the toolbar's own system tray would take the tray selection from the
 		// panels under test.
+		// Nor the wallpaper: its setter complains in a window of its own under Xvfb.
+		desktop.WriteFile("home/.fluxbox/overlay", "background: none\n");
 		desktop.WriteFile("home/.fluxbox/init", "session.screen0.toolbar.visible: false\n"
 		                                        "session.screen0.toolbar.tools: clock\n"
-		                                        "session.screen0.slit.autoHide: true\n");
+		                                        "session.screen0.slit.autoHide: true\n"
+		                                        "session.screen0.rootCommand:\n"
+		                                        "session.styleOverlay: " +
+		                                                desktop.Path("home/.fluxbox/overlay") + "\n");
 		argv = {"/usr/bin/fluxbox", "-rc", desktop.Path("home/.fluxbox/init")};
 		break;
 	case WindowManagerKind::Xfwm4:
@@ -46,7 +51,8 @@ testing::AssertionResult StartWindowManager(Desktop& desktop, Screen& screen, Wi
 	        10s, 20ms);
 	if (ready && program.Running())
 		return testing::AssertionSuccess();
-	return testing::AssertionFailure() << NameOf(kind) << " did not start to manage the screen:\n" << program.Log();
+	return testing::AssertionFailure() << NameOf(kind) << " did not start to manage the screen:\n"
+	                                   << program.Log();
 }
 
 } // namespace acceptance

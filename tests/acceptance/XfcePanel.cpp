@@ -45,7 +45,8 @@ std::string Channel(Edge edge)
 
 } // namespace
 
-testing::AssertionResult StartXfcePanel(Desktop& desktop, Screen& screen, const PanelOptions& options, Panel* panel)
+testing::AssertionResult StartXfcePanel(Desktop& desktop, Screen& screen, const PanelOptions& options,
+                                        Panel* panel)
 {
 	desktop.WriteFile("config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", Channel(options.edge));
 	DesktopProgram& program = desktop.Start("xfce4-panel", {"/usr/bin/xfce4-panel"});
