@@ -14,6 +14,11 @@ packages+=(pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedeskto
 # The X display front end and its tests: Xlib with XShm, XTest, FreeType and the DejaVu faces,
 # and Xvfb servers of the tests' own.
 packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev xvfb fonts-dejavu-core fonts-dejavu-extra)
+# The acceptance tests: the real window managers, panels, trays and notification servers they run
+# the host against, a headless Wayland desktop with its bar, screenshots and VNC input, the
+# reference dbusmenu client and the notification servers' own tools.
+packages+=(openbox fluxbox xfwm4 xfce4-panel xfconf lxqt-panel tint2 trayer dunst libdbusmenu-tools
+	sway waybar mako-notifier wayvnc grim util-linux)
 if [[ "${1:-}" == bench ]]; then
 	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux)
 fi

@@ -6,8 +6,9 @@ namespace acceptance {
 
 std::vector<std::string> WithEnvironment(const Environment& environment, const std::vector<std::string>& argv)
 {
-	// env(1) execs the program in its own place, so the pid the test holds is the program's.
-	std::vector<std::string> full = {"/usr/bin/env", "-i"};
+	// setpriv(1) and env(1) exec the program in their own place, so the pid the test holds is the
+	// program's; should the test itself be killed (a deadline of ctest), the program goes with it.
+	std::vector<std::string> full = {"/usr/bin/setpriv", "--pdeathsig", "KILL", "/usr/bin/env", "-i"};
 	for (const auto& [name, value] : environment)
 		full.push_back(name + "=" + value);
 	full.insert(full.end(), argv.begin(), argv.end());

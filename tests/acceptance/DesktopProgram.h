@@ -29,7 +29,7 @@ struct User {
 };
 
 // The argument vector that starts `argv` with `environment` as its whole environment; the program
-// keeps the pid it was started with.
+// keeps the pid it was started with, and is killed when the test's process ends.
 std::vector<std::string> WithEnvironment(const Environment& environment,
                                          const std::vector<std::string>& argv);
 

@@ -18,7 +18,7 @@ void DesktopTest::StartDesktop(DesktopOptions options, WindowManagerKind manager
 void DesktopTest::StartPanel(PanelRecipe recipe, PanelOptions options)
 {
 	ASSERT_TRUE(recipe(*fDesktop, *fScreen, options, &fPanel));
-	fPanelBefore = fScreen->AwaitStill(fPanel.Area(*fScreen));
+	fPanelBefore = AwaitStill(fScreen->Looker(), fPanel.Area(*fScreen), 500ms, 10s);
 	ASSERT_TRUE(fPanelBefore) << fPanel.name << " keeps changing";
 	KeepShot("panel-before", *fPanelBefore);
 }
@@ -33,17 +33,7 @@ std::optional<Rect> DesktopTest::AwaitIcon()
 {
 	if (!fPanelBefore)
 		return std::nullopt;
-	// A tray that sizes itself to its icons grows: the panel's old area is looked at again, and so
-	// is its new one.
-	Rect area = fPanelBefore->area;
-	std::optional<Picture> changed = fScreen->AwaitPicture(
-	        area, [&](const Picture& now) { return Difference(*fPanelBefore, now).has_value(); }, 10s);
-	if (!changed)
-		return std::nullopt;
-	std::optional<Picture> settled = fScreen->AwaitStill(area);
-	if (!settled)
-		return std::nullopt;
-	return Difference(*fPanelBefore, *settled);
+	return AwaitChange(fScreen->Looker(), *fPanelBefore, 10s);
 }
 
 void DesktopTest::ServeNews(const std::vector<FeedItem>& items)
@@ -64,16 +54,7 @@ void DesktopTest::ServeNewsAtNextCheck(const std::vector<FeedItem>& items)
 std::vector<Picture> DesktopTest::AwaitPictures(const Rect& area, size_t count,
                                                 std::chrono::milliseconds timeout)
 {
-	std::vector<Picture> seen;
-	Eventually(
-	        [&] {
-		        Picture now = fScreen->Shot(area);
-		        if (std::find(seen.begin(), seen.end(), now) == seen.end())
-			        seen.push_back(std::move(now));
-		        return seen.size() >= count;
-	        },
-	        timeout, 50ms);
-	return seen;
+	return acceptance::AwaitPictures(fScreen->Looker(), area, count, timeout);
 }
 
 std::optional<std::pair<WindowId, Rect>> DesktopTest::OpenMenu(const Rect& icon)
@@ -88,7 +69,7 @@ std::optional<std::pair<WindowId, Rect>> DesktopTest::OpenMenu(const Rect& icon)
 	if (!menu)
 		return std::nullopt;
 	std::optional<Rect> area = fScreen->Viewable(*menu);
-	if (!area || !fScreen->AwaitStill(*area))
+	if (!area || !AwaitStill(fScreen->Looker(), *area, 500ms, 10s))
 		return std::nullopt;
 	area = fScreen->Viewable(*menu);
 	if (!area)

@@ -47,7 +47,7 @@ TEST_P(MenuChoiceTest, OptionsConfigureOpensThePreferencesWindow)
 	fScreen->Key("Down");
 	fScreen->Key("Right");
 	ASSERT_TRUE(Eventually([&] { return fScreen->Menus().size() >= 2; }, 5s, 50ms)) << "no submenu";
-	ASSERT_TRUE(fScreen->AwaitStill(fScreen->Size()));
+	ASSERT_TRUE(AwaitStill(fScreen->Looker(), fScreen->Size(), 500ms, 10s));
 	// Its first entry.
 	fScreen->Key("Return");
 	std::vector<std::string> shown = fHost->Await({"window", "shown"});

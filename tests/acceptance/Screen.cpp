@@ -75,41 +75,9 @@ Picture Screen::Shot(const Rect& area)
 	return picture;
 }
 
-std::optional<Picture> Screen::AwaitPicture(const Rect& area,
-                                            const std::function<bool(const Picture&)>& condition,
-                                            std::chrono::milliseconds timeout)
+Look Screen::Looker()
 {
-	Picture last;
-	bool met = Eventually(
-	        [&] {
-		        last = Shot(area);
-		        return condition(last);
-	        },
-	        timeout, 50ms);
-	if (!met)
-		return std::nullopt;
-	return last;
-}
-
-std::optional<Picture> Screen::AwaitStill(const Rect& area, std::chrono::milliseconds quiet,
-                                          std::chrono::milliseconds timeout)
-{
-	Picture last = Shot(area);
-	auto since = std::chrono::steady_clock::now();
-	bool still = Eventually(
-	        [&] {
-		        Picture now = Shot(area);
-		        auto at = std::chrono::steady_clock::now();
-		        if (now != last) {
-			        last = std::move(now);
-			        since = at;
-		        }
-		        return at - since >= quiet;
-	        },
-	        timeout, 50ms);
-	if (!still)
-		return std::nullopt;
-	return last;
+	return [this](const Rect& area) { return Shot(area); };
 }
 
 std::vector<WindowId> Screen::Tree()

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Looking.h"
 #include "Picture.h"
 
 struct _XDisplay;
@@ -36,13 +37,8 @@ public:
 	// The whole screen, or a part of it, as it is now.
 	Picture Shot();
 	Picture Shot(const Rect& area);
-	// Waits until a fresh look at `area` satisfies `condition`; the last look.
-	std::optional<Picture> AwaitPicture(const Rect& area,
-	                                    const std::function<bool(const Picture&)>& condition,
-	                                    std::chrono::milliseconds timeout = 10s);
-	// Waits until `area` has looked the same for `quiet` (a panel done with its layout).
-	std::optional<Picture> AwaitStill(const Rect& area, std::chrono::milliseconds quiet = 500ms,
-	                                  std::chrono::milliseconds timeout = 10s);
+	// What the waits of Looking.h take.
+	Look Looker();
 
 	// Every window below the root, each parent before its children.
 	std::vector<WindowId> Tree();
