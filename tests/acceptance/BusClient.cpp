@@ -107,4 +107,36 @@ std::optional<std::string> BusClient::StringProperty(const std::string& destinat
 	return text;
 }
 
+std::vector<BusClient::Pixmap> BusClient::PixmapProperty(const std::string& destination,
+                                                         const std::string& path,
+                                                         const std::string& interface,
+                                                         const std::string& property)
+{
+	std::vector<Pixmap> pixmaps;
+	if (fBus == nullptr)
+		return pixmaps;
+	sd_bus_error error = SD_BUS_ERROR_NULL;
+	sd_bus_message* reply = nullptr;
+	if (sd_bus_get_property(fBus, destination.c_str(), path.c_str(), interface.c_str(), property.c_str(),
+	                        &error, &reply, "a(iiay)") >= 0 &&
+	    // The reply comes with its variant entered.
+	    sd_bus_message_enter_container(reply, 'a', "(iiay)") > 0) {
+		while (sd_bus_message_enter_container(reply, 'r', "iiay") > 0) {
+			Pixmap pixmap;
+			const void* bytes = nullptr;
+			size_t size = 0;
+			if (sd_bus_message_read(reply, "ii", &pixmap.width, &pixmap.height) > 0 &&
+			    sd_bus_message_read_array(reply, 'y', &bytes, &size) >= 0) {
+				const auto* first = static_cast<const uint8_t*>(bytes);
+				pixmap.argb.assign(first, first + size);
+				pixmaps.push_back(std::move(pixmap));
+			}
+			sd_bus_message_exit_container(reply);
+		}
+	}
+	sd_bus_message_unref(reply);
+	sd_bus_error_free(&error);
+	return pixmaps;
+}
+
 } // namespace acceptance

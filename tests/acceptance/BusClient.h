@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,16 @@ public:
 	// A string property of an object, or nullopt when it cannot be read.
 	std::optional<std::string> StringProperty(const std::string& destination, const std::string& path,
 	                                          const std::string& interface, const std::string& property);
+
+	// A pixmap property of a StatusNotifierItem (a(iiay): width, height, ARGB32 bytes in network
+	// order); empty when it cannot be read.
+	struct Pixmap {
+		int width = 0;
+		int height = 0;
+		std::vector<uint8_t> argb;
+	};
+	std::vector<Pixmap> PixmapProperty(const std::string& destination, const std::string& path,
+	                                   const std::string& interface, const std::string& property);
 
 private:
 	sd_bus* fBus = nullptr;

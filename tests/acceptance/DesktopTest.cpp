@@ -36,6 +36,24 @@ std::optional<Rect> DesktopTest::AwaitIcon()
 	return AwaitChange(fScreen->Looker(), *fPanelBefore, 10s);
 }
 
+std::optional<Rect> DesktopTest::AwaitBlinkingIcon(std::chrono::milliseconds timeout)
+{
+	Rect area = fPanel.Area(*fScreen);
+	Picture last = fScreen->Shot(area);
+	std::optional<Rect> icon;
+	Eventually(
+	        [&] {
+		        Picture now = fScreen->Shot(area);
+		        icon = Difference(last, now);
+		        last = std::move(now);
+		        return icon && icon->width <= 48 && icon->height <= 48;
+	        },
+	        timeout, 50ms);
+	if (icon && icon->width <= 48 && icon->height <= 48)
+		return icon;
+	return std::nullopt;
+}
+
 void DesktopTest::ServeNews(const std::vector<FeedItem>& items)
 {
 	size_t before = fHost->Feed().Requests().size();
@@ -66,14 +84,17 @@ std::optional<std::pair<WindowId, Rect>> DesktopTest::OpenMenu(const Rect& icon)
 		return std::find(menus.begin(), menus.end(), window) != menus.end() &&
 		       std::find(before.begin(), before.end(), window) == before.end();
 	});
-	if (!menu)
+	if (!menu) {
+		KeepShot("no-menu", fScreen->Shot());
+		ADD_FAILURE() << "no menu window came";
 		return std::nullopt;
+	}
 	std::optional<Rect> area = fScreen->Viewable(*menu);
-	if (!area || !AwaitStill(fScreen->Looker(), *area, 500ms, 10s))
+	if (!area || !AwaitStill(fScreen->Looker(), *area, 500ms, 10s) || !(area = fScreen->Viewable(*menu))) {
+		KeepShot("no-menu", fScreen->Shot());
+		ADD_FAILURE() << "the menu did not settle on the screen";
 		return std::nullopt;
-	area = fScreen->Viewable(*menu);
-	if (!area)
-		return std::nullopt;
+	}
 	return std::make_pair(*menu, *area);
 }
 

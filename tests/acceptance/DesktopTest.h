@@ -33,6 +33,10 @@ protected:
 	// Where the panel first shows the replicant's icon: the pixels of the panel that changed since
 	// it started, once they have settled.
 	std::optional<Rect> AwaitIcon();
+	// Where the panel shows the icon while it blinks: what changes from one look to the next, when
+	// that is no larger than an icon. A panel may move its icons as news comes (lxqt-panel lays
+	// its tray out anew), so a test that clicks the icon after news finds it this way.
+	std::optional<Rect> AwaitBlinkingIcon(std::chrono::milliseconds timeout = 8s);
 	// Serves `items` and has the replicant check at once, as "Check Now" in its menu does (a click
 	// on the view, which ends the news before these come).
 	void ServeNews(const std::vector<FeedItem>& items);

@@ -50,7 +50,9 @@ std::optional<Rect> AwaitChange(const Look& look, const Picture& before, std::ch
 	auto differs = [&](const Picture& now) { return Difference(before, now).has_value(); };
 	if (!AwaitPicture(look, before.area, differs, timeout))
 		return std::nullopt;
-	std::optional<Picture> settled = AwaitStill(look, before.area, 500ms, timeout);
+	// A panel may show a state between (lxqt-panel lays its tray out anew, on a grey field, as
+	// the first item comes), which on a loaded machine lasts a good part of a second.
+	std::optional<Picture> settled = AwaitStill(look, before.area, 1500ms, timeout);
 	if (!settled)
 		return std::nullopt;
 	return Difference(before, *settled);

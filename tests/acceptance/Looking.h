@@ -19,7 +19,8 @@ std::optional<Picture> AwaitPicture(const Look& look, const Rect& area,
 // Looks until `area` has stayed the same for `quiet`; the last picture.
 std::optional<Picture> AwaitStill(const Look& look, const Rect& area, std::chrono::milliseconds quiet,
                                   std::chrono::milliseconds timeout);
-// Where `area` first changes from `before` and settles again: the rectangle that differs.
+// Where `area` first changes from `before` and settles again (still for a second and a half):
+// the rectangle that differs.
 std::optional<Rect> AwaitChange(const Look& look, const Picture& before, std::chrono::milliseconds timeout);
 // Looks until `area` has shown `count` different pictures; those seen.
 std::vector<Picture> AwaitPictures(const Look& look, const Rect& area, size_t count,

@@ -22,12 +22,12 @@ testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopPro
 		        if (!program.Running())
 			        return true;
 		        missing.clear();
-		        if (panel->window == 0) {
-			        for (WindowId window : screen.WindowsOfType({"_NET_WM_WINDOW_TYPE_DOCK"})) {
-				        std::vector<long> pid = screen.Cardinals(window, "_NET_WM_PID");
-				        if (!pid.empty() && pid[0] == program.Pid())
-					        panel->window = window;
-			        }
+		        // Looked for anew each time: a panel may replace its window while it starts.
+		        panel->window = 0;
+		        for (WindowId window : screen.WindowsOfType({"_NET_WM_WINDOW_TYPE_DOCK"})) {
+			        std::vector<long> pid = screen.Cardinals(window, "_NET_WM_PID");
+			        if (!pid.empty() && pid[0] == program.Pid())
+				        panel->window = window;
 		        }
 		        if (panel->window == 0 || panel->Area(screen).Empty())
 			        missing += " its window on the screen;";

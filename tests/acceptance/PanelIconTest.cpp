@@ -40,5 +40,33 @@ INSTANTIATE_TEST_SUITE_P(Panels, PanelIconTest, testing::Values(kXfce, kLxqt, kT
 // at -9999,-9999.
 INSTANTIATE_TEST_SUITE_P(DISABLED_GtkTrays, PanelIconTest, testing::Values(kXfceXEmbed, kTrayer), CaseName);
 
+// An XEmbed tray gives the icon a slot of its own size: only 16x16 is drawn, in the slot's top
+// left corner, on a background of its own instead of the tray's.
+class XEmbedSlotTest : public DesktopTest, public testing::WithParamInterface<PanelCase> {};
+
+TEST_P(XEmbedSlotTest, DISABLED_ThePictureIsCentredInTheSlotOnTheTraysBackground)
+{
+	StartDesktop({.bus = GetParam().bus});
+	StartPanel(GetParam().recipe, GetParam().options);
+	StartHost();
+	ASSERT_TRUE(AwaitIcon()) << "no icon in " << GetParam().name;
+	std::vector<WindowId> docked = fScreen->EmbeddedIcons();
+	ASSERT_EQ(docked.size(), 1u) << DockedIcons();
+	std::optional<Rect> slot = fScreen->Viewable(docked[0]);
+	ASSERT_TRUE(slot);
+	EXPECT_EQ(slot->width, GetParam().iconSize);
+	EXPECT_EQ(slot->height, GetParam().iconSize);
+	Picture shown = fScreen->Shot(*slot);
+	KeepShot("slot", shown, 8);
+	// The picture's square in the middle of the slot; around it, and wherever the picture is
+	// transparent, what the tray showed there before.
+	Rect square = {slot->x + (slot->width - 16) / 2, slot->y + (slot->height - 16) / 2, 16, 16};
+	std::optional<Rect> drawn = Difference(fPanelBefore->Crop(*slot), shown);
+	ASSERT_TRUE(drawn) << "the slot shows nothing";
+	EXPECT_TRUE(square.Contains(*drawn)) << "drawn at " << *drawn << ", the middle of the slot is " << square;
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, XEmbedSlotTest, testing::Values(kTint2), CaseName);
+
 } // namespace
 } // namespace acceptance

@@ -74,6 +74,9 @@ TEST_P(MenuAfterNewsTest, TheFirstMenuAfterNewsOpensTheNewestItem)
 	ServeNews(items);
 	for (size_t i = 0; i < items.size(); i++)
 		fHost->Await({"sound", "Newsperch"});
+	std::optional<Rect> blinking = AwaitBlinkingIcon();
+	ASSERT_TRUE(blinking) << "the icon does not blink";
+	fIcon = blinking;
 	std::optional<Rect> menu = OpenMenuOnIcon("menu-after-news");
 	ASSERT_TRUE(menu);
 	// "Options", a separator and three items: room for four rows of text at least.

@@ -88,6 +88,13 @@ TEST_P(WindowManagerTest, ThePreferencesWindowIsFramedAndTakesTyping)
 	          "36005");
 }
 
+// The window carries the host's face: no _NET_WM_ICON, and the host's class.
+TEST_P(WindowManagerTest, DISABLED_TheWindowHasTheProgramsIconAndName)
+{
+	EXPECT_TRUE(fScreen->HasProperty(fWindow, "_NET_WM_ICON"));
+	EXPECT_EQ(fScreen->Class(fWindow), "Newsperch");
+}
+
 // No field has the focus when the window opens, so that typing does nothing until a click.
 TEST_P(WindowManagerTest, DISABLED_TheFirstFieldHasTheFocusWhenTheWindowOpens)
 {
