@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Deadlines.h"
 #include "DesktopProgram.h"
 #include "RunProcess.h"
 #include "SessionBus.h"
@@ -65,7 +66,7 @@ public:
 	DesktopProgram& Start(const std::string& name, const std::vector<std::string>& argv,
 	                      const Environment& extra = {});
 	// Runs a short program of the desktop (dunstctl, xprop ...) to its end, bounded.
-	ProcessResult Run(const std::vector<std::string>& argv, std::chrono::seconds limit = 15s,
+	ProcessResult Run(const std::vector<std::string>& argv, std::chrono::seconds limit = kAnswerDeadline,
 	                  const Environment& extra = {}) const;
 
 private:

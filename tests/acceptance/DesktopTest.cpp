@@ -18,7 +18,7 @@ void DesktopTest::StartDesktop(DesktopOptions options, WindowManagerKind manager
 void DesktopTest::StartPanel(PanelRecipe recipe, PanelOptions options)
 {
 	ASSERT_TRUE(recipe(*fDesktop, *fScreen, options, &fPanel));
-	fPanelBefore = AwaitStill(fScreen->Looker(), fPanel.Area(*fScreen), 500ms, 10s);
+	fPanelBefore = AwaitStill(fScreen->Looker(), fPanel.Area(*fScreen), 500ms, kAnswerDeadline);
 	ASSERT_TRUE(fPanelBefore) << fPanel.name << " keeps changing";
 	KeepShot("panel-before", *fPanelBefore);
 }
@@ -33,7 +33,7 @@ std::optional<Rect> DesktopTest::AwaitIcon()
 {
 	if (!fPanelBefore)
 		return std::nullopt;
-	return AwaitChange(fScreen->Looker(), *fPanelBefore, 10s);
+	return AwaitChange(fScreen->Looker(), *fPanelBefore, kAnswerDeadline);
 }
 
 std::optional<Rect> DesktopTest::AwaitBlinkingIcon(std::chrono::milliseconds timeout)
@@ -59,14 +59,16 @@ void DesktopTest::ServeNews(const std::vector<FeedItem>& items)
 	size_t before = fHost->Feed().Requests().size();
 	fHost->SetItems(items);
 	fHost->Command("click 1 2 \"Check Now\"");
-	EXPECT_EQ(fHost->Feed().WaitForRequests(before + 1, 10s).size(), before + 1) << "no check came";
+	EXPECT_EQ(fHost->Feed().WaitForRequests(before + 1, kAnswerDeadline).size(), before + 1)
+	        << "no check came";
 }
 
 void DesktopTest::ServeNewsAtNextCheck(const std::vector<FeedItem>& items)
 {
 	fHost->SetItems(items);
 	size_t before = fHost->Feed().Requests().size();
-	EXPECT_EQ(fHost->Feed().WaitForRequests(before + 1, 15s).size(), before + 1) << "no check came";
+	EXPECT_EQ(fHost->Feed().WaitForRequests(before + 1, kAnswerDeadline).size(), before + 1)
+	        << "no check came";
 }
 
 std::vector<Picture> DesktopTest::AwaitPictures(const Rect& area, size_t count,
@@ -90,7 +92,8 @@ std::optional<std::pair<WindowId, Rect>> DesktopTest::OpenMenu(const Rect& icon)
 		return std::nullopt;
 	}
 	std::optional<Rect> area = fScreen->Viewable(*menu);
-	if (!area || !AwaitStill(fScreen->Looker(), *area, 500ms, 10s) || !(area = fScreen->Viewable(*menu))) {
+	if (!area || !AwaitStill(fScreen->Looker(), *area, 500ms, kAnswerDeadline) ||
+	    !(area = fScreen->Viewable(*menu))) {
 		KeepShot("no-menu", fScreen->Shot());
 		ADD_FAILURE() << "the menu did not settle on the screen";
 		return std::nullopt;

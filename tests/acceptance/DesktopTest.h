@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "Deadlines.h"
 #include "Desktop.h"
 #include "HostOnDesktop.h"
 #include "Panel.h"
@@ -36,7 +37,7 @@ protected:
 	// Where the panel shows the icon while it blinks: what changes from one look to the next, when
 	// that is no larger than an icon. A panel may move its icons as news comes (lxqt-panel lays
 	// its tray out anew), so a test that clicks the icon after news finds it this way.
-	std::optional<Rect> AwaitBlinkingIcon(std::chrono::milliseconds timeout = 8s);
+	std::optional<Rect> AwaitBlinkingIcon(std::chrono::milliseconds timeout = kAnswerDeadline);
 	// Serves `items` and has the replicant check at once, as "Check Now" in its menu does (a click
 	// on the view, which ends the news before these come).
 	void ServeNews(const std::vector<FeedItem>& items);
@@ -44,7 +45,7 @@ protected:
 	void ServeNewsAtNextCheck(const std::vector<FeedItem>& items);
 	// Looks at `area` until it has shown `count` different pictures; those seen.
 	std::vector<Picture> AwaitPictures(const Rect& area, size_t count,
-	                                   std::chrono::milliseconds timeout = 8s);
+	                                   std::chrono::milliseconds timeout = kAnswerDeadline);
 	// Right-clicks the middle of `icon` and waits for a pop-up menu to be shown and settle; its
 	// window and where it is.
 	std::optional<std::pair<WindowId, Rect>> OpenMenu(const Rect& icon);

@@ -1,4 +1,5 @@
 #include "Dunst.h"
+#include "Deadlines.h"
 
 #include "BusClient.h"
 
@@ -16,7 +17,7 @@ testing::AssertionResult StartDunst(Desktop& desktop)
 	                                                               "[urgency_critical]\ntimeout = 0\n");
 	DesktopProgram& dunst = desktop.Start("dunst", {"/usr/bin/dunst", "-config", config});
 	BusClient bus(desktop.BusAddress());
-	if (!bus.AwaitOwner("org.freedesktop.Notifications", 10s) || !dunst.Running())
+	if (!bus.AwaitOwner("org.freedesktop.Notifications", kStartDeadline) || !dunst.Running())
 		return testing::AssertionFailure() << "dunst does not serve notifications:\n" << dunst.Log();
 	return testing::AssertionSuccess();
 }

@@ -53,13 +53,13 @@ testing::AssertionResult HostOnDesktop::Start(const Environment& extra)
 	fHost = std::make_unique<host_lines::HostProcess>(
 	        WithEnvironment(environment, {DESKBAR_HOST, "--front-end=both", "--record-launches"}),
 	        ProgramOptions(fDesktop.RunAs(), false));
-	if (fHost->NextLine(host_lines::StartsWith({"ready"}), 10s) == std::nullopt)
+	if (fHost->NextLine(host_lines::StartsWith({"ready"}), kStartDeadline) == std::nullopt)
 		return testing::AssertionFailure() << "the host did not get ready:\n" << fHost->ErrorText();
 	ProcessResult program = fDesktop.Run({NEWSPERCH_PROGRAM});
 	if (!program.ExitedWith(0))
 		return testing::AssertionFailure()
 		       << "the program did not end well: " << program.output << program.error;
-	if (fHost->NextLine(host_lines::StartsWith({"added", "1"}), 10s) == std::nullopt)
+	if (fHost->NextLine(host_lines::StartsWith({"added", "1"}), kStartDeadline) == std::nullopt)
 		return testing::AssertionFailure() << "the replicant was not added:\n" << fHost->ErrorText();
 	return testing::AssertionSuccess();
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Deadlines.h"
 #include "Desktop.h"
 #include "HostProcess.h"
 #include "HttpPeer.h"
@@ -48,7 +49,7 @@ public:
 	// The next event line whose fields begin with `prefix`; empty, and a failure that shows what
 	// the host wrote, when none came in time.
 	std::vector<std::string> Await(const std::vector<std::string>& prefix,
-	                               std::chrono::milliseconds timeout = 10s);
+	                               std::chrono::milliseconds timeout = kAnswerDeadline);
 	size_t CountLines(const std::vector<std::string>& prefix) const;
 	// A command on the host's standard input.
 	void Command(const std::string& line);

@@ -23,8 +23,9 @@ std::optional<std::string> AwaitStatusNotifierItem(const Desktop& desktop, std::
 
 std::optional<std::string> DumpMenu(const Desktop& desktop, const std::string& busName)
 {
-	ProcessResult run = desktop.Run(
-	        {"/usr/libexec/dbusmenu-dumper", "--dbus-name=" + busName, "--dbus-object=/MenuBar"}, 15s);
+	ProcessResult run =
+	        desktop.Run({"/usr/libexec/dbusmenu-dumper", "--dbus-name=" + busName, "--dbus-object=/MenuBar"},
+	                    kAnswerDeadline);
 	if (!run.ExitedWith(0))
 		return std::nullopt;
 	return run.output;

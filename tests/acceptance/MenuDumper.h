@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "Deadlines.h"
 #include "Desktop.h"
 
 namespace acceptance {
 
 // The bus name of the first StatusNotifierItem on the desktop's bus, once there is one.
 std::optional<std::string> AwaitStatusNotifierItem(const Desktop& desktop,
-                                                   std::chrono::milliseconds timeout = 10s);
+                                                   std::chrono::milliseconds timeout = kAnswerDeadline);
 
 // What the dumper prints for the menu at /MenuBar of `busName`; nullopt when it fails.
 std::optional<std::string> DumpMenu(const Desktop& desktop, const std::string& busName);

@@ -26,7 +26,7 @@ protected:
 			fHost->Await({"sound", "Newsperch"});
 	}
 
-	bool AwaitDisplayed(int count, std::chrono::milliseconds timeout = 10s)
+	bool AwaitDisplayed(int count, std::chrono::milliseconds timeout = kAnswerDeadline)
 	{
 		return Eventually([&] { return DunstDisplayed(*fDesktop).value_or(0) >= count; }, timeout, 50ms);
 	}
@@ -36,7 +36,7 @@ protected:
 	{
 		EXPECT_TRUE(DunstCloseAll(*fDesktop));
 		std::vector<ServerNotification> history;
-		Eventually([&] { return !(history = DunstHistory(*fDesktop)).empty(); }, 5s, 50ms);
+		Eventually([&] { return !(history = DunstHistory(*fDesktop)).empty(); }, kAnswerDeadline, 50ms);
 		return history;
 	}
 

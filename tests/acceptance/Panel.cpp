@@ -1,4 +1,7 @@
 #include "Panel.h"
+#include "Deadlines.h"
+
+#include <sstream>
 
 #include "BusClient.h"
 #include "Eventually.h"
@@ -37,12 +40,21 @@ testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopPro
 			        missing += " the XEmbed tray selection;";
 		        return missing.empty();
 	        },
-	        15s, 50ms);
+	        kStartDeadline, 50ms);
 	if (!program.Running())
 		return testing::AssertionFailure() << program.Name() << " ended:\n" << program.Log();
-	if (!ready)
-		return testing::AssertionFailure() << program.Name() << " is not ready; missing:" << missing << "\n"
-		                                   << program.Log();
+	if (!ready) {
+		std::ostringstream docks;
+		for (WindowId window : screen.WindowsOfType({"_NET_WM_WINDOW_TYPE_DOCK"})) {
+			std::vector<long> pid = screen.Cardinals(window, "_NET_WM_PID");
+			docks << " " << screen.Class(window) << " pid " << (pid.empty() ? 0 : pid[0]) << " at "
+			      << screen.Viewable(window).value_or(Rect{});
+		}
+		return testing::AssertionFailure()
+		       << program.Name() << " (pid " << program.Pid() << ") is not ready; missing:" << missing
+		       << "\ndock windows:" << docks.str() << "\n"
+		       << program.Log();
+	}
 	return testing::AssertionSuccess();
 }
 

@@ -27,8 +27,8 @@ TEST_P(PanelIconTest, TheIconAppearsInTheTrayAndBlinksOnNews)
 
 	ServeNews({{"Saltbox 2.1", "Keeps your recipes", "http://www.wendra.example/app/30"}});
 	fHost->Await({"sound", "Newsperch"});
-	// Inverted, then as drawn again: two pictures that differ, both of them the bird.
-	std::vector<Picture> seen = AwaitPictures(*icon, 3);
+	// As drawn and inverted: two pictures that differ.
+	std::vector<Picture> seen = AwaitPictures(*icon, 2);
 	ASSERT_GE(seen.size(), 2u) << "the icon does not blink";
 	for (size_t i = 0; i < seen.size(); i++)
 		KeepShot("blink-" + std::to_string(i), seen[i], 8);

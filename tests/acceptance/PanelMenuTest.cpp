@@ -35,6 +35,9 @@ protected:
 	std::optional<Rect> fIcon;
 };
 
+// The middle of a menu's first row, from the menu's top edge, in every menu these panels draw.
+constexpr int kFirstRow = 14;
+
 // One suite a behaviour, so that a panel that shows a fault of one can be left out of that one.
 class MenuChoiceTest : public PanelMenuTest {};
 class MenuPlacementTest : public PanelMenuTest {};
@@ -42,14 +45,22 @@ class MenuAfterNewsTest : public PanelMenuTest {};
 
 TEST_P(MenuChoiceTest, OptionsConfigureOpensThePreferencesWindow)
 {
-	ASSERT_TRUE(OpenMenuOnIcon("menu"));
-	// "Options", and into its submenu once the panel shows it (it may ask the view for it first).
-	fScreen->Key("Down");
-	fScreen->Key("Right");
-	ASSERT_TRUE(Eventually([&] { return fScreen->Menus().size() >= 2; }, 5s, 50ms)) << "no submenu";
-	ASSERT_TRUE(AwaitStill(fScreen->Looker(), fScreen->Size(), 500ms, 10s));
-	// Its first entry.
-	fScreen->Key("Return");
+	std::optional<Rect> menu = OpenMenuOnIcon("menu");
+	ASSERT_TRUE(menu);
+	// A click on "Options" opens its submenu (the panel may ask the view for it first), and a
+	// click on the submenu's first entry chooses it.
+	std::vector<WindowId> opened = fScreen->Menus();
+	fScreen->Click(menu->CenterX(), menu->y + kFirstRow, 1);
+	std::optional<WindowId> submenu = fScreen->AwaitWindow([&](WindowId window) {
+		std::vector<WindowId> menus = fScreen->Menus();
+		return std::find(menus.begin(), menus.end(), window) != menus.end() &&
+		       std::find(opened.begin(), opened.end(), window) == opened.end();
+	});
+	ASSERT_TRUE(submenu) << "no submenu";
+	std::optional<Rect> at = fScreen->Viewable(*submenu);
+	ASSERT_TRUE(at && AwaitStill(fScreen->Looker(), *at, 500ms, kAnswerDeadline));
+	KeepShot("submenu", fScreen->Shot(*at));
+	fScreen->Click(at->CenterX(), at->y + kFirstRow, 1);
 	std::vector<std::string> shown = fHost->Await({"window", "shown"});
 	ASSERT_GT(shown.size(), 3u);
 	EXPECT_EQ(shown[3], "Newsperch Prefrences");

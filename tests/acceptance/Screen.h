@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Deadlines.h"
 #include "Looking.h"
 #include "Picture.h"
 
@@ -63,8 +64,9 @@ public:
 	std::vector<WindowId> EmbeddedIcons();
 	// Waits for a window that `match` accepts among the viewable ones.
 	std::optional<WindowId> AwaitWindow(const std::function<bool(WindowId)>& match,
-	                                    std::chrono::milliseconds timeout = 10s);
-	std::optional<WindowId> AwaitTitle(const std::string& title, std::chrono::milliseconds timeout = 10s);
+	                                    std::chrono::milliseconds timeout = kAnswerDeadline);
+	std::optional<WindowId> AwaitTitle(const std::string& title,
+	                                   std::chrono::milliseconds timeout = kAnswerDeadline);
 	// The window manager's check window, once one runs.
 	std::optional<WindowId> WindowManager();
 

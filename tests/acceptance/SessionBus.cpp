@@ -1,4 +1,5 @@
 #include "SessionBus.h"
+#include "Deadlines.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -64,7 +65,7 @@ SessionBus::SessionBus(const std::string& folder, const Environment& environment
 	                                 "--nofork", "--nopidfile", "--print-address=1"},
 	        user);
 	std::optional<std::string> address = fDaemon->Process().NextLine(
-	        [](const std::string& line) { return line.rfind("unix:", 0) == 0; }, 10s);
+	        [](const std::string& line) { return line.rfind("unix:", 0) == 0; }, kStartDeadline);
 	if (address)
 		fAddress = *address;
 	else

@@ -1,4 +1,5 @@
 #include "Sway.h"
+#include "Deadlines.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -57,17 +58,18 @@ testing::AssertionResult Sway::Start()
 	        "sway", {"/usr/bin/sway", "-c", config},
 	        {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}});
 	std::string display;
-	if (!Eventually([&] { return !(display = ReadFile(names)).empty() || !fSway->Running(); }, 10s, 20ms) ||
+	if (!Eventually([&] { return !(display = ReadFile(names)).empty() || !fSway->Running(); }, kStartDeadline,
+	                20ms) ||
 	    !fSway->Running())
 		return testing::AssertionFailure() << "sway did not start:\n" << fSway->Log();
 	display.erase(display.find_last_not_of('\n') + 1);
 	fDesktop.SetVariable("WAYLAND_DISPLAY", display);
 	BusClient bus(fDesktop.BusAddress());
-	if (!bus.AwaitOwner("org.kde.StatusNotifierWatcher", 10s))
+	if (!bus.AwaitOwner("org.kde.StatusNotifierWatcher", kStartDeadline))
 		return testing::AssertionFailure() << "waybar's tray did not start:\n" << fSway->Log();
 	// The bar drawn: its background colour across the top.
 	auto drawn = [&](const Picture& bar) { return bar.Share(0x303030) > 0.9; };
-	if (!AwaitPicture(Looker(), Bar(), drawn, 10s))
+	if (!AwaitPicture(Looker(), Bar(), drawn, kStartDeadline))
 		return testing::AssertionFailure() << "waybar is not on the screen:\n" << fSway->Log();
 	return testing::AssertionSuccess();
 }
@@ -97,7 +99,7 @@ testing::AssertionResult Sway::StartMako()
 	                                        "font=DejaVu Sans 10\ndefault-timeout=0\nanchor=bottom-right\n");
 	DesktopProgram& mako = fDesktop.Start("mako", {"/usr/bin/mako", "--config", config});
 	BusClient bus(fDesktop.BusAddress());
-	if (!bus.AwaitOwner("org.freedesktop.Notifications", 10s) || !mako.Running())
+	if (!bus.AwaitOwner("org.freedesktop.Notifications", kStartDeadline) || !mako.Running())
 		return testing::AssertionFailure() << "mako does not serve notifications:\n" << mako.Log();
 	return testing::AssertionSuccess();
 }
@@ -127,7 +129,7 @@ testing::AssertionResult Sway::StartInput()
 		        fInput = std::make_unique<RfbClient>(port);
 		        return fInput->Connected() || !vnc.Running();
 	        },
-	        10s, 50ms);
+	        kStartDeadline, 50ms);
 	if (!connected || !vnc.Running())
 		return testing::AssertionFailure() << "cannot reach wayvnc: " << fInput->Connected().message() << "\n"
 		                                   << vnc.Log();

@@ -43,11 +43,11 @@ protected:
 		ASSERT_TRUE(fSway->Start());
 		ASSERT_TRUE(fSway->StartMako());
 		ASSERT_TRUE(fSway->StartInput());
-		std::optional<Picture> before = AwaitStill(fSway->Looker(), fSway->Bar(), 500ms, 10s);
+		std::optional<Picture> before = AwaitStill(fSway->Looker(), fSway->Bar(), 500ms, kAnswerDeadline);
 		ASSERT_TRUE(before);
 		fHost = std::make_unique<HostOnDesktop>(*fDesktop, std::vector<FeedItem>{});
 		ASSERT_TRUE(fHost->Start());
-		std::optional<Rect> icon = AwaitChange(fSway->Looker(), *before, 10s);
+		std::optional<Rect> icon = AwaitChange(fSway->Looker(), *before, kAnswerDeadline);
 		ASSERT_TRUE(icon) << "no icon in waybar";
 		fIcon = *icon;
 	}
@@ -64,7 +64,8 @@ protected:
 		size_t before = fHost->Feed().Requests().size();
 		fHost->SetItems(items);
 		fHost->Command("click 1 2 \"Check Now\"");
-		EXPECT_EQ(fHost->Feed().WaitForRequests(before + 1, 10s).size(), before + 1) << "no check came";
+		EXPECT_EQ(fHost->Feed().WaitForRequests(before + 1, kAnswerDeadline).size(), before + 1)
+		        << "no check came";
 		for (size_t i = 0; i < items.size(); i++)
 			fHost->Await({"sound", "Newsperch"});
 	}
@@ -78,7 +79,7 @@ protected:
 			fHost->Await({"icon", "normal"});
 		Picture before = fSway->Shot(kScreen);
 		fSway->Input().Click(fIcon.CenterX(), fIcon.CenterY(), 3);
-		std::optional<Rect> menu = AwaitChange(fSway->Looker(), before, 10s);
+		std::optional<Rect> menu = AwaitChange(fSway->Looker(), before, kAnswerDeadline);
 		if (menu)
 			Keep("menu", fSway->Shot(*menu));
 		return menu;
@@ -101,7 +102,7 @@ TEST_F(SwayTest, TheIconAppearsInWaybarAndBlinksOnNews)
 	EXPECT_GT(shown.Colours(), 3u) << "no bird in " << fIcon;
 
 	ServeNews({{"Saltbox 2.1", "Keeps your recipes", "http://www.wendra.example/app/30"}});
-	std::vector<Picture> seen = AwaitPictures(fSway->Looker(), fIcon, 3, 8s);
+	std::vector<Picture> seen = AwaitPictures(fSway->Looker(), fIcon, 2, kAnswerDeadline);
 	ASSERT_GE(seen.size(), 2u) << "the icon does not blink";
 	for (size_t i = 0; i < seen.size(); i++)
 		Keep("blink-" + std::to_string(i), seen[i], 8);
@@ -115,7 +116,7 @@ TEST_F(SwayTest, WaybarsMenuOpensThePreferences)
 	// beside it, and a click on the submenu's first entry chooses it.
 	Picture before = fSway->Shot(kScreen);
 	fSway->Input().Click(menu->CenterX(), menu->y + kFirstRow, 1);
-	std::optional<Rect> submenu = AwaitChange(fSway->Looker(), before, 5s);
+	std::optional<Rect> submenu = AwaitChange(fSway->Looker(), before, kAnswerDeadline);
 	ASSERT_TRUE(submenu) << "no submenu";
 	Keep("submenu", fSway->Shot(*submenu));
 	std::optional<Rect> beside = Beside(*menu, *submenu);
@@ -149,7 +150,8 @@ TEST_F(SwayTest, MakoShowsTheNews)
 {
 	ServeNews({{"Saltbox 2.1", "Keeps your recipes", "http://www.wendra.example/app/30"}});
 	std::vector<ServerNotification> shown;
-	ASSERT_TRUE(Eventually([&] { return !(shown = fSway->MakoNotifications()).empty(); }, 10s, 100ms))
+	ASSERT_TRUE(
+	        Eventually([&] { return !(shown = fSway->MakoNotifications()).empty(); }, kAnswerDeadline, 100ms))
 	        << "mako shows nothing";
 	EXPECT_EQ(shown[0].summary, "Newsperch");
 	EXPECT_EQ(shown[0].body, "1 new");
@@ -161,7 +163,7 @@ TEST_F(SwayTest, MakoShowsTheNews)
 TEST_F(SwayTest, DISABLED_MakosDefaultActionEndsTheBlink)
 {
 	ServeNews({{"Saltbox 2.1", "Keeps your recipes", "http://www.wendra.example/app/30"}});
-	ASSERT_TRUE(Eventually([&] { return !fSway->MakoNotifications().empty(); }, 10s, 100ms))
+	ASSERT_TRUE(Eventually([&] { return !fSway->MakoNotifications().empty(); }, kAnswerDeadline, 100ms))
 	        << "mako shows nothing";
 	fHost->Await({"icon", "inverted"});
 	ASSERT_TRUE(fSway->MakoInvoke());

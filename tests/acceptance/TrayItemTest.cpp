@@ -90,7 +90,7 @@ TEST_P(TrayItemTest, DISABLED_OneMenuLineWhenAPersonOpensTheMenu)
 	ASSERT_TRUE(OpenMenu(fIcon));
 	fHost->Await({"menu"});
 	fScreen->Key("Escape");
-	ASSERT_TRUE(Eventually([&] { return fScreen->Menus().empty(); }, 5s, 50ms));
+	ASSERT_TRUE(Eventually([&] { return fScreen->Menus().empty(); }, kAnswerDeadline, 50ms));
 	EXPECT_EQ(fHost->CountLines({"menu"}), 1u);
 }
 

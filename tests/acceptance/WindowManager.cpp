@@ -1,4 +1,5 @@
 #include "WindowManager.h"
+#include "Deadlines.h"
 
 #include "Eventually.h"
 
@@ -48,7 +49,7 @@ testing::AssertionResult StartWindowManager(Desktop& desktop, Screen& screen, Wi
 		        check = screen.WindowManager();
 		        return (check && screen.Geometry(*check)) || !program.Running();
 	        },
-	        10s, 20ms);
+	        kStartDeadline, 20ms);
 	if (ready && program.Running())
 		return testing::AssertionSuccess();
 	return testing::AssertionFailure() << NameOf(kind) << " did not start to manage the screen:\n"

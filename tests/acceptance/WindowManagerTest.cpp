@@ -31,7 +31,7 @@ protected:
 		fWindow = *window;
 		// Placed by the manager, framed, and still.
 		ASSERT_TRUE(Eventually([&] { return fScreen->Cardinals(fWindow, "_NET_FRAME_EXTENTS").size() == 4; },
-		                       5s, 50ms))
+		                       kAnswerDeadline, 50ms))
 		        << "the window manager did not frame the window";
 		std::optional<Rect> last;
 		auto since = std::chrono::steady_clock::now();
@@ -44,7 +44,7 @@ protected:
 			        }
 			        return last && std::chrono::steady_clock::now() - since > 300ms;
 		        },
-		        5s, 20ms));
+		        kAnswerDeadline, 20ms));
 		fArea = *last;
 	}
 
@@ -53,7 +53,7 @@ protected:
 	std::string AwaitField(const std::string& label, const std::function<bool(const std::string&)>& done)
 	{
 		for (;;) {
-			std::vector<std::string> changed = fHost->Await({"window", "changed"}, 5s);
+			std::vector<std::string> changed = fHost->Await({"window", "changed"}, kAnswerDeadline);
 			if (changed.empty())
 				return "";
 			for (size_t i = 0; i + 2 < changed.size(); i++) {

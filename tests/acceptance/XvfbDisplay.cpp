@@ -1,4 +1,5 @@
 #include "XvfbDisplay.h"
+#include "Deadlines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +17,7 @@ XvfbDisplay::XvfbDisplay(const Environment& environment, const std::string& scre
 		        return !line.empty() &&
 		               std::all_of(line.begin(), line.end(), [](char c) { return std::isdigit(c) != 0; });
 	        },
-	        10s);
+	        kStartDeadline);
 	if (number)
 		fName = ":" + *number;
 }
