@@ -18,7 +18,9 @@ void DesktopTest::StartDesktop(DesktopOptions options, WindowManagerKind manager
 void DesktopTest::StartPanel(PanelRecipe recipe, PanelOptions options)
 {
 	ASSERT_TRUE(recipe(*fDesktop, *fScreen, options, &fPanel));
-	fPanelBefore = AwaitStill(fScreen->Looker(), fPanel.Area(*fScreen), 500ms, kAnswerDeadline);
+	// As long as a change must rest to count as settled: a panel that has only just started may
+	// still be laying out its plug-ins (lxqt-panel's tray).
+	fPanelBefore = AwaitStill(fScreen->Looker(), fPanel.Area(*fScreen), 1500ms, kAnswerDeadline);
 	ASSERT_TRUE(fPanelBefore) << fPanel.name << " keeps changing";
 	KeepShot("panel-before", *fPanelBefore);
 }
@@ -105,6 +107,22 @@ void DesktopTest::KeepShot(const std::string& what, const Picture& picture, int 
 {
 	const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
 	EXPECT_TRUE(Keep(std::string(test->test_suite_name()) + "." + test->name() + "-" + what, picture, scale));
+}
+
+std::string DesktopTest::WindowsAt(const Rect& area)
+{
+	std::string text;
+	for (WindowId window : fScreen->Tree()) {
+		std::optional<Rect> at = fScreen->Viewable(window);
+		if (!at || !at->Overlaps(area))
+			continue;
+		std::vector<std::string> types = fScreen->AtomNames(window, "_NET_WM_WINDOW_TYPE");
+		std::ostringstream line;
+		line << "\n  " << window << " " << fScreen->Class(window) << " " << (types.empty() ? "-" : types[0])
+		     << " " << *at;
+		text += line.str();
+	}
+	return text;
 }
 
 std::string DesktopTest::DockedIcons()

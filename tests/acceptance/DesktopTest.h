@@ -51,6 +51,9 @@ protected:
 	std::optional<std::pair<WindowId, Rect>> OpenMenu(const Rect& icon);
 	// Keeps a picture under the test's name and `what`.
 	void KeepShot(const std::string& what, const Picture& picture, int scale = 1);
+	// The viewable windows that overlap `area`, as "class type WxH+X+Y" each, for a failure's
+	// message.
+	std::string WindowsAt(const Rect& area);
 	// The tray icons docked on the screen, as "WxH+X+Y" each, for a failure's message.
 	std::string DockedIcons();
 

@@ -20,7 +20,7 @@ TEST_P(PanelIconTest, TheIconAppearsInTheTrayAndBlinksOnNews)
 	KeepShot("icon", shown, 8);
 	EXPECT_TRUE(fPanel.Area(*fScreen).Contains(*icon)) << *icon;
 	EXPECT_GE(icon->width, 12) << *icon;
-	EXPECT_LE(icon->width, panel.iconSize) << *icon;
+	EXPECT_LE(icon->width, panel.iconSize) << *icon << "; the windows there:" << WindowsAt(*icon);
 	EXPECT_GE(icon->height, 12) << *icon;
 	EXPECT_LE(icon->height, panel.iconSize) << *icon;
 	EXPECT_GT(shown.Colours(), 3u) << "no bird in " << *icon;

@@ -22,11 +22,6 @@ int IgnoreErrors(Display*, XErrorEvent*)
 	return 0;
 }
 
-Display* Of(_XDisplay* display)
-{
-	return display;
-}
-
 } // namespace
 
 Screen::Screen(const std::string& display)
@@ -43,8 +38,8 @@ Screen::~Screen()
 
 Rect Screen::Size() const
 {
-	int screen = DefaultScreen(Of(fDisplay));
-	return {0, 0, DisplayWidth(Of(fDisplay), screen), DisplayHeight(Of(fDisplay), screen)};
+	int screen = DefaultScreen(fDisplay);
+	return {0, 0, DisplayWidth(fDisplay, screen), DisplayHeight(fDisplay, screen)};
 }
 
 Picture Screen::Shot()
@@ -61,7 +56,7 @@ Picture Screen::Shot(const Rect& area)
 	    bottom = std::min(area.y + area.height, screen.height);
 	if (right <= left || bottom <= top)
 		return picture;
-	XImage* image = XGetImage(fDisplay, DefaultRootWindow(Of(fDisplay)), left, top, unsigned(right - left),
+	XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), left, top, unsigned(right - left),
 	                          unsigned(bottom - top), AllPlanes, ZPixmap);
 	if (image == nullptr)
 		return picture;
@@ -83,7 +78,7 @@ Look Screen::Looker()
 std::vector<WindowId> Screen::Tree()
 {
 	std::vector<WindowId> windows;
-	std::vector<Window> stack = {DefaultRootWindow(Of(fDisplay))};
+	std::vector<Window> stack = {DefaultRootWindow(fDisplay)};
 	while (!stack.empty()) {
 		Window at = stack.back();
 		stack.pop_back();
@@ -108,7 +103,7 @@ std::optional<Rect> Screen::Geometry(WindowId window)
 		return std::nullopt;
 	int x = 0, y = 0;
 	Window child = 0;
-	if (!XTranslateCoordinates(fDisplay, window, DefaultRootWindow(Of(fDisplay)), 0, 0, &x, &y, &child))
+	if (!XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child))
 		return std::nullopt;
 	return Rect{x, y, attributes.width, attributes.height};
 }
@@ -265,7 +260,7 @@ std::optional<WindowId> Screen::AwaitTitle(const std::string& title, std::chrono
 
 std::optional<WindowId> Screen::WindowManager()
 {
-	std::vector<long> check = Cardinals(DefaultRootWindow(Of(fDisplay)), "_NET_SUPPORTING_WM_CHECK");
+	std::vector<long> check = Cardinals(DefaultRootWindow(fDisplay), "_NET_SUPPORTING_WM_CHECK");
 	if (check.empty())
 		return std::nullopt;
 	return WindowId(check[0]);
@@ -273,7 +268,7 @@ std::optional<WindowId> Screen::WindowManager()
 
 void Screen::MoveTo(int x, int y)
 {
-	XTestFakeMotionEvent(fDisplay, DefaultScreen(Of(fDisplay)), x, y, CurrentTime);
+	XTestFakeMotionEvent(fDisplay, DefaultScreen(fDisplay), x, y, CurrentTime);
 	XSync(fDisplay, False);
 }
 
