@@ -18,9 +18,11 @@ packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev 
 # The terminal front end: ncurses' wide-character build, the direct-colour terminal descriptions
 # (24-bit colour), and tmux, in which its tests drive the host.
 packages+=(libncurses-dev ncurses-term tmux)
-# The desktop programs that the tray's tests run it against: a notification server, a panel, the
-# reference menu client, and ImageMagick to read the panel's pixels.
-packages+=(dunst lxqt-panel libdbusmenu-tools imagemagick)
+# The tests against real desktops: the window managers, panels, trays and notification servers
+# they run the host against, a headless Wayland desktop with its bar, screenshots and VNC input,
+# the reference dbusmenu client, and ImageMagick to read a panel's pixels.
+packages+=(openbox fluxbox xfwm4 xfce4-panel xfconf lxqt-panel tint2 trayer dunst libdbusmenu-tools
+	sway waybar mako-notifier wayvnc grim util-linux imagemagick)
 if [[ "${1:-}" == bench ]]; then
 	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux curl)
 fi
