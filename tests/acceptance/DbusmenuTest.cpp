@@ -38,8 +38,9 @@ TEST_F(DbusmenuTest, TheDumperReadsTheViewsMenu)
 	        << dump;
 }
 
-// The layout on the bus follows the view's menu only when a panel sends AboutToShow.
-TEST_F(DbusmenuTest, DISABLED_TheDumperReadsANewItemWithoutTheMenuOpened)
+// The layout on the bus follows the view's menu as it changes, though no panel opened the menu:
+// the reference client reads the new item.
+TEST_F(DbusmenuTest, TheDumperReadsANewItemWithoutTheMenuOpened)
 {
 	std::vector<FeedItem> items = FirstItems();
 	ServeNews({items[0]});

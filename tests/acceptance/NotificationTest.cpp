@@ -67,12 +67,12 @@ TEST_F(DunstTest, NewsShowsABubbleThatCountsTheItems)
 	std::vector<ServerNotification> received = Received();
 	ASSERT_EQ(received.size(), 1u);
 	EXPECT_EQ(received[0].summary, "Newsperch");
-	EXPECT_EQ(received[0].body, "3 new");
+	// The count, and the newest news by its name (the check delivers the first record last).
+	EXPECT_EQ(received[0].body, "3 new\nSaltbox 2.1 - Keeps your recipes");
 }
 
-// The default action only marks the news as seen and never reaches the view: the icon goes on
-// blinking.
-TEST_F(DunstTest, DISABLED_TheBubblesDefaultActionEndsTheBlink)
+// The bubble's default action is a click on the view: the news is seen and the icon rests.
+TEST_F(DunstTest, TheBubblesDefaultActionEndsTheBlink)
 {
 	ServeNews(FirstItems());
 	AwaitNews(3);
@@ -85,8 +85,8 @@ TEST_F(DunstTest, DISABLED_TheBubblesDefaultActionEndsTheBlink)
 	        << "the icon still blinks";
 }
 
-// Each burst opens a notification of its own, also while the earlier ones are unread.
-TEST_F(DunstPollingTest, DISABLED_UnseenNewsIsOneNotificationThatGrows)
+// News not yet seen is one notification, replaced as it grows, not one for each burst.
+TEST_F(DunstPollingTest, UnseenNewsIsOneNotificationThatGrows)
 {
 	std::vector<FeedItem> items = FirstItems();
 	ServeNewsAtNextCheck({items.begin() + 1, items.end()});

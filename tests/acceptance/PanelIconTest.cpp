@@ -36,15 +36,16 @@ TEST_P(PanelIconTest, TheIconAppearsInTheTrayAndBlinksOnNews)
 
 INSTANTIATE_TEST_SUITE_P(Panels, PanelIconTest, testing::Values(kXfce, kLxqt, kTint2), CaseName);
 
-// The icon window sets no WM_NORMAL_HINTS: trayer docks it 1 pixel wide, xfce4-panel's XEmbed tray
-// at -9999,-9999.
-INSTANTIATE_TEST_SUITE_P(DISABLED_GtkTrays, PanelIconTest, testing::Values(kXfceXEmbed, kTrayer), CaseName);
+// GTK trays size an icon by its WM_NORMAL_HINTS.
+INSTANTIATE_TEST_SUITE_P(GtkTrays, PanelIconTest, testing::Values(kXfceXEmbed), CaseName);
+// trayer, run by this recipe, still finds the icon 1 pixel wide.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Trayer, PanelIconTest, testing::Values(kTrayer), CaseName);
 
-// An XEmbed tray gives the icon a slot of its own size: only 16x16 is drawn, in the slot's top
-// left corner, on a background of its own instead of the tray's.
+// An XEmbed tray gives the icon a slot of its own size: the picture stands centred in it, on the
+// tray's own background.
 class XEmbedSlotTest : public DesktopTest, public testing::WithParamInterface<PanelCase> {};
 
-TEST_P(XEmbedSlotTest, DISABLED_ThePictureIsCentredInTheSlotOnTheTraysBackground)
+TEST_P(XEmbedSlotTest, ThePictureIsCentredInTheSlotOnTheTraysBackground)
 {
 	StartDesktop({.bus = GetParam().bus});
 	StartPanel(GetParam().recipe, GetParam().options);

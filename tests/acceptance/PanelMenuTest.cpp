@@ -105,14 +105,13 @@ TEST_P(MenuAfterNewsTest, TheFirstMenuAfterNewsOpensTheNewestItem)
 INSTANTIATE_TEST_SUITE_P(Panels, MenuChoiceTest,
                          testing::Values(kXfce, kXfceBottom, kLxqt, kTint2, kTint2Bottom), CaseName);
 INSTANTIATE_TEST_SUITE_P(Panels, MenuPlacementTest, testing::Values(kXfce, kXfceBottom, kLxqt), CaseName);
-// The display's own menu opens at the point, over the icon and the panel (pushed up against the
-// bottom edge from a bottom panel).
-INSTANTIATE_TEST_SUITE_P(DISABLED_XEmbedTrays, MenuPlacementTest, testing::Values(kTint2, kTint2Bottom),
-                         CaseName);
+// The display's own menu opens as the desktop's menus do: clear of the icon and of the panel, above
+// a panel at the bottom.
+INSTANTIATE_TEST_SUITE_P(XEmbedTrays, MenuPlacementTest, testing::Values(kTint2, kTint2Bottom), CaseName);
 INSTANTIATE_TEST_SUITE_P(Panels, MenuAfterNewsTest, testing::Values(kLxqt, kTint2, kTint2Bottom), CaseName);
-// The panel pops up the layout it holds and learns the new one only on AboutToShow: a 134x34 box
-// with a scroll arrow.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Xfce, MenuAfterNewsTest, testing::Values(kXfce, kXfceBottom), CaseName);
+// The panel pops up the layout it holds: it must hold the view's menu with the news already, or it
+// shows a box with a scroll arrow.
+INSTANTIATE_TEST_SUITE_P(Xfce, MenuAfterNewsTest, testing::Values(kXfce, kXfceBottom), CaseName);
 
 } // namespace
 } // namespace acceptance

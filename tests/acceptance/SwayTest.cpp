@@ -127,9 +127,9 @@ TEST_F(SwayTest, WaybarsMenuOpensThePreferences)
 	EXPECT_EQ(shown[3], "Newsperch Prefrences");
 }
 
-// waybar pops up the layout it holds and is sent the new one only on AboutToShow: a small box
-// with a scroll arrow, nothing in it choosable.
-TEST_F(SwayTest, DISABLED_TheFirstMenuAfterNewsOpensTheNewestItem)
+// waybar pops up the layout it holds: it must hold the view's menu with the news already, or it
+// shows a small box with nothing in it to choose.
+TEST_F(SwayTest, TheFirstMenuAfterNewsOpensTheNewestItem)
 {
 	std::vector<FeedItem> items = {{"Saltbox 2.1", "Keeps your recipes", "http://www.wendra.example/app/30"}};
 	ServeNews(items);
@@ -154,13 +154,12 @@ TEST_F(SwayTest, MakoShowsTheNews)
 	        Eventually([&] { return !(shown = fSway->MakoNotifications()).empty(); }, kAnswerDeadline, 100ms))
 	        << "mako shows nothing";
 	EXPECT_EQ(shown[0].summary, "Newsperch");
-	EXPECT_EQ(shown[0].body, "1 new");
+	EXPECT_EQ(shown[0].body, "1 new\nSaltbox 2.1 - Keeps your recipes");
 	Keep("screen", fSway->Shot(kScreen));
 }
 
-// The default action only marks the news as seen and never reaches the view: the icon goes on
-// blinking.
-TEST_F(SwayTest, DISABLED_MakosDefaultActionEndsTheBlink)
+// mako's default action is a click on the view: the news is seen and the icon rests.
+TEST_F(SwayTest, MakosDefaultActionEndsTheBlink)
 {
 	ServeNews({{"Saltbox 2.1", "Keeps your recipes", "http://www.wendra.example/app/30"}});
 	ASSERT_TRUE(Eventually([&] { return !fSway->MakoNotifications().empty(); }, kAnswerDeadline, 100ms))

@@ -44,7 +44,8 @@ std::set<uint32_t> OpaqueColours(const BusClient::Pixmap& pixmap)
 	return colours;
 }
 
-// The panel scales the 16 and 32 pixel pictures to 22: 132 colours from a picture of 9.
+// The icon at the panel's size has the picture's own colours only. xfce4-panel still scales the
+// largest pixmap down to 22 pixels, with colours the picture does not have.
 TEST_P(TrayItemTest, DISABLED_TheIconAtThePanelsSizeHasThePicturesOwnColours)
 {
 	BusClient bus(fDesktop->BusAddress());
@@ -67,24 +68,23 @@ TEST_P(TrayItemTest, DISABLED_TheIconAtThePanelsSizeHasThePicturesOwnColours)
 	EXPECT_TRUE(foreign.empty()) << foreign.size() << " colours that the picture does not have, at " << fIcon;
 }
 
-// The title is the view's internal name, "Newsperch View".
-TEST_P(TrayItemTest, DISABLED_TheItemIsNamedAfterTheProgram)
+// The title is the program's own name, not the view's internal one.
+TEST_P(TrayItemTest, TheItemIsNamedAfterTheProgram)
 {
 	BusClient bus(fDesktop->BusAddress());
 	EXPECT_EQ(bus.StringProperty(fItem, kItemPath, kItemInterface, "Title"), std::string("Newsperch"));
 }
 
-// IconAccessibleDesc and AttentionAccessibleDesc are answered with UnknownProperty.
-TEST_P(TrayItemTest, DISABLED_EveryPropertyPanelsAskForIsAnswered)
+// Every property panels ask for is answered, IconAccessibleDesc and AttentionAccessibleDesc too.
+TEST_P(TrayItemTest, EveryPropertyPanelsAskForIsAnswered)
 {
 	BusClient bus(fDesktop->BusAddress());
 	for (const char* property : {"IconAccessibleDesc", "AttentionAccessibleDesc"})
 		EXPECT_TRUE(bus.StringProperty(fItem, kItemPath, kItemInterface, property)) << property;
 }
 
-// A "menu" line comes at start, though nobody opened a menu, and one right click gives several
-// (one per AboutToShow the panel sends).
-TEST_P(TrayItemTest, DISABLED_OneMenuLineWhenAPersonOpensTheMenu)
+// A "menu" line comes when a person opens the menu, once a click, and none at start.
+TEST_P(TrayItemTest, OneMenuLineWhenAPersonOpensTheMenu)
 {
 	EXPECT_EQ(fHost->CountLines({"menu"}), 0u);
 	ASSERT_TRUE(OpenMenu(fIcon));

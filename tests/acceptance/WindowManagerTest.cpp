@@ -88,8 +88,8 @@ TEST_P(WindowManagerTest, ThePreferencesWindowIsFramedAndTakesTyping)
 	          "36005");
 }
 
-// The window carries the host's face: no _NET_WM_ICON, and the host's class.
-TEST_P(WindowManagerTest, DISABLED_TheWindowHasTheProgramsIconAndName)
+// The window wears the face of the program that opened it: its icon and its class.
+TEST_P(WindowManagerTest, TheWindowHasTheProgramsIconAndName)
 {
 	EXPECT_TRUE(fScreen->HasProperty(fWindow, "_NET_WM_ICON"));
 	EXPECT_EQ(fScreen->Class(fWindow), "Newsperch");
