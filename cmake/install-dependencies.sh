@@ -14,6 +14,9 @@ packages+=(pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedeskto
 # The X display front end and its tests: Xlib with XShm, XTest, FreeType and the DejaVu faces,
 # and Xvfb servers of the tests' own.
 packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev xvfb fonts-dejavu-core fonts-dejavu-extra)
+# The text fields' tests on a real desktop: a window manager, a person's keys and clicks, and
+# another program on the other side of the X selections.
+packages+=(openbox xdotool xsel)
 if [[ "${1:-}" == bench ]]; then
 	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux)
 fi

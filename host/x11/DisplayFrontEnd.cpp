@@ -13,11 +13,13 @@
 #include "Tray.h"
 
 // Xlib's macros (None, Expose ...) come after every header of ours that could meet them.
+#include "ClickCounter.h"
 #include "KeyInput.h"
 #include "PopUpTracker.h"
 #include "TrayDock.h"
 #include "WindowMirror.h"
 #include "XConnection.h"
+#include "XSelections.h"
 
 namespace DeskbarHost {
 
@@ -186,6 +188,8 @@ void DisplayFrontEnd::Run(std::promise<std::string>* opened)
 		if (info.id != fTrayWindow)
 			Mirror(info);
 	}
+	fSelections = std::make_unique<XSelections>(*fX, [this](Task task) { return Post(std::move(task)); });
+	fClicks = std::make_unique<ClickCounter>();
 	fDock = std::make_unique<TrayDock>(*fX, fTrayWindow);
 	for (const TrayItem& item : fServices.tray.Items())
 		fDock->AddItem(item.id, item.name, item.frame);
@@ -261,6 +265,7 @@ void DisplayFrontEnd::Shutdown()
 	dropped.clear();
 	fDock.reset();
 	fWindows.clear();
+	fSelections.reset();
 	fX.reset();
 }
 
@@ -338,6 +343,8 @@ WindowMirror* DisplayFrontEnd::MirrorOf(unsigned long window)
 
 void DisplayFrontEnd::Dispatch(XEvent& event)
 {
+	if (fSelections->Handle(event))
+		return;
 	if (fMenu != nullptr) {
 		bool forMenu = event.type == ButtonPress || event.type == ButtonRelease ||
 		               event.type == MotionNotify || event.type == KeyPress;
@@ -370,11 +377,20 @@ void DisplayFrontEnd::Dispatch(XEvent& event)
 		WindowMirror* mirror = MirrorOf(event.xkey.window);
 		if (mirror == nullptr || mirror->Kind() != MirrorKind::Window)
 			break;
-		std::string bytes = KeyBytes(&event.xkey, mirror->InputContext());
-		for (char byte : bytes)
-			InterfaceHost::PostKey(mirror->Source(), byte);
+		KeyStroke key = KeyOf(&event.xkey, mirror->InputContext());
+		if (!key.bytes.empty())
+			InterfaceHost::PostKey(mirror->Source(), key.bytes.c_str(), key.modifiers);
 		break;
 	}
+	case MotionNotify:
+		// A drag reaches the view that took the press; only the latest of the queued moves.
+		while (XCheckTypedWindowEvent(fX->display(), event.xmotion.window, MotionNotify, &event)) {
+		}
+		if (fButtons != 0)
+			InterfaceHost::PostMouseMoved(
+			        fPressed, BPoint(float(event.xmotion.x_root), float(event.xmotion.y_root)) - fMenuOffset,
+			        fButtons, true);
+		break;
 	case MappingNotify:
 		// Another keyboard layout: the keys now give other symbols.
 		XRefreshKeyboardMapping(&event.xmapping);
@@ -410,7 +426,12 @@ void DisplayFrontEnd::Pointer(const XEvent& event)
 	fButtons |= bit;
 	fPressed = mirror->Source();
 	fMenuOffset = BPoint(float(button.x_root), float(button.y_root)) - (info.frame.LeftTop() + where);
-	InterfaceHost::PostMouseDown(mirror->Source(), where, fButtons, false, kDisplayOrigin);
+	InterfaceHost::MousePress press;
+	press.buttons = fButtons;
+	press.clicks = fClicks->Press(button);
+	press.modifiers = KitModifiers(button.state);
+	press.origin = kDisplayOrigin;
+	InterfaceHost::PostMouseDown(mirror->Source(), where, press);
 }
 
 void DisplayFrontEnd::ButtonUp(const XEvent& release)
