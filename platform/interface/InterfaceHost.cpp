@@ -246,7 +246,9 @@ status_t AnswerSelection(const PasteRequest& request, const std::string& text)
 	BMessage message(BPrivate::kMsgSelectionText);
 	message.AddString("text", text.c_str());
 	message.AddInt32("selection", int32(request.selection));
-	status_t status = request.target.SendMessage(&message);
+	// A view whose window stays too busy to take it in a while has lost interest in the paste;
+	// the host's thread must not wait for it.
+	status_t status = request.target.SendMessage(&message, nullptr, 500000);
 	return status == B_OK ? B_OK : B_BAD_VALUE;
 }
 

@@ -178,7 +178,8 @@ struct PasteRequest {
 };
 typedef HostHook<void(const PasteRequest& request)> SelectionReaderHook;
 SelectionReaderHook& SelectionReaders();
-// Delivers the selection's text (UTF-8) to the view that asked. B_BAD_VALUE when it has gone.
+// Delivers the selection's text (UTF-8) to the view that asked. B_BAD_VALUE when it has gone, or
+// when its window's queue stays full for half a second.
 status_t AnswerSelection(const PasteRequest& request, const std::string& text);
 
 } // namespace InterfaceHost

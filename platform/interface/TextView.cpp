@@ -171,16 +171,20 @@ void BTextView::Paste()
 int32 BTextView::OffsetAt(BPoint point) const
 {
 	float x = point.x + fScroll - kMargin;
-	int32 best = 0;
-	float bestDistance = std::fabs(x);
-	for (int32 offset = NextCharacter(0); offset > best; offset = NextCharacter(offset)) {
-		float distance = std::fabs(WidthBefore(offset) - x);
-		if (distance > bestDistance)
-			break;
-		best = offset;
-		bestDistance = distance;
+	// The face adds advances without kerning, so the widths of the characters add up to the
+	// width of the text: one walk along it, however long it is.
+	float maskWidth = fHidden ? StringWidth(std::string(1, fMask).c_str()) : 0;
+	float before = 0;
+	for (int32 offset = 0; offset < TextLength();) {
+		int32 next = NextCharacter(offset);
+		float width = fHidden ? maskWidth
+		                      : StringWidth(fText.substr(size_t(offset), size_t(next - offset)).c_str());
+		if (x < before + width / 2)
+			return offset;
+		before += width;
+		offset = next;
 	}
-	return best;
+	return TextLength();
 }
 
 BPoint BTextView::PointAt(int32 offset) const

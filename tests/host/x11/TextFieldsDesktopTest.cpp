@@ -358,6 +358,16 @@ TEST_F(TextFieldsDesktopTest, CutCopyAndPasteGoThroughTheXSelections)
 	// But they take a paste.
 	Keys({"ctrl+v"});
 	EXPECT_TRUE(Holds(kAuth, "****"));
+
+	// A text too large for one request goes in parts (INCR), both ways.
+	std::string large(400000, 'x');
+	large += "end";
+	clipboard = Offer("--clipboard", large);
+	Put(kServer, "");
+	Keys({"ctrl+v"});
+	EXPECT_TRUE(Eventually([&] { return Shown(kServer).value_or("").size() == large.size(); }, 10s, 50ms));
+	Keys({"ctrl+a", "ctrl+c"});
+	EXPECT_TRUE(Eventually([&] { return Read("--clipboard") == large; }, 10s, 50ms));
 }
 
 TEST_F(TextFieldsDesktopTest, TheFirstFieldHasTheFocusAtOnceItsRingIsWholeAndThePortShowsItsCaret)
