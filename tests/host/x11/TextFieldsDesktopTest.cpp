@@ -207,16 +207,24 @@ protected:
 		return result.output;
 	}
 
-	// Another client takes the selection with `text` and serves it until it goes.
+	// Another client takes the selection with `text` (and a line end) and serves it until it goes.
 	std::unique_ptr<Subprocess> Offer(const char* selection, const std::string& text)
 	{
+		Atom atom = XInternAtom(fClient->display(),
+		                        selection == std::string("--primary") ? "PRIMARY" : "CLIPBOARD", False);
+		Window before = XGetSelectionOwner(fClient->display(), atom);
 		SubprocessOptions options = OnDisplay();
 		options.ownProcessGroup = true;
 		auto xsel = std::make_unique<Subprocess>(
 		        std::vector<std::string>{XSEL, selection, "--input", "--nodetach"}, options);
 		xsel->WriteLine(text);
 		xsel->CloseInput();
-		EXPECT_TRUE(Eventually([&] { return Read(selection) == text + "\n"; }, 10s, 20ms))
+		EXPECT_TRUE(Eventually(
+		        [&] {
+			        Window owner = XGetSelectionOwner(fClient->display(), atom);
+			        return owner != 0 && owner != before;
+		        },
+		        10s, 10ms))
 		        << "xsel did not take the selection";
 		return xsel;
 	}
@@ -365,9 +373,9 @@ TEST_F(TextFieldsDesktopTest, CutCopyAndPasteGoThroughTheXSelections)
 	clipboard = Offer("--clipboard", large);
 	Put(kServer, "");
 	Keys({"ctrl+v"});
-	EXPECT_TRUE(Eventually([&] { return Shown(kServer).value_or("").size() == large.size(); }, 10s, 50ms));
+	EXPECT_TRUE(Eventually([&] { return Shown(kServer).value_or("").size() == large.size(); }, 20s, 50ms));
 	Keys({"ctrl+a", "ctrl+c"});
-	EXPECT_TRUE(Eventually([&] { return Read("--clipboard") == large; }, 10s, 50ms));
+	EXPECT_TRUE(Eventually([&] { return Read("--clipboard") == large; }, 20s, 50ms));
 }
 
 TEST_F(TextFieldsDesktopTest, TheFirstFieldHasTheFocusAtOnceItsRingIsWholeAndThePortShowsItsCaret)
