@@ -114,8 +114,6 @@ private:
 	bool fDragByWords = false;
 	int32 fDragStart = 0;
 	int32 fDragEnd = 0;
-	// Set while a click gives the focus, which then places the caret instead of selecting all.
-	bool fFocusByClick = false;
 	char fMask = '*';
 	bool fHidden = false;
 	bool fEditable = true;
