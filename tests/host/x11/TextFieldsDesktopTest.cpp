@@ -409,6 +409,13 @@ TEST_F(TextFieldsDesktopTest, TheFirstFieldHasTheFocusAtOnceItsRingIsWholeAndThe
 	        << "port ring " << ringBlue(kPort).first << " of " << ringBlue(kPort).second << ", credentials "
 	        << ringBlue(kAuth).first;
 
+	// Shift+Tab walks back, and forth again.
+	Keys({"shift+Tab"});
+	EXPECT_TRUE(Eventually(
+	        [&] { return ringBlue(kAuth).first == ringBlue(kAuth).second && ringBlue(kPort).first == 0; },
+	        10s, 20ms));
+	Keys({"Tab"});
+
 	// Five digits are wider than the port field: the text scrolls to keep the caret in view, at
 	// the end after typing and at the start after Home.
 	auto caretColumn = [&]() -> std::optional<int> {
