@@ -66,9 +66,11 @@ run: build/build.ninja
 
 # The README's pictures of the X display, taken again under Xvfb by the display tests.
 screenshots: build/build.ninja
-	cmake --build build -j $(JOBS) --target x11_deskbar_test
+	cmake --build build -j $(JOBS) --target x11_deskbar_test x11_real_tray_test
 	NEWSPERCH_SCREENSHOTS=$(CURDIR)/docs/screenshots build/tests/host/x11/x11_deskbar_test \
 		--gtest_filter='*TheIconDocks*'
+	NEWSPERCH_SCREENSHOTS=$(CURDIR)/docs/screenshots build/tests/host/x11/x11_real_tray_test \
+		--gtest_filter='*Centred*'
 
 # For you alone: the programs, man pages, icons and menu entry below $(PREFIX), the Deskbar's
 # autostart entry in your autostart folder; `make uninstall` removes them again.

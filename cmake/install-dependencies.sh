@@ -11,14 +11,23 @@ packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev
 packages+=(desktop-file-utils dpkg-dev file lintian)
 # The desktop tray: sd-bus, libcanberra, and for its tests a session bus and the sound theme.
 packages+=(pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedesktop)
-# The X display front end and its tests: Xlib with XShm, XTest, FreeType and the DejaVu faces,
-# and Xvfb servers of the tests' own.
-packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev xvfb fonts-dejavu-core fonts-dejavu-extra)
-# The text fields' tests on a real desktop: a window manager, a person's keys and clicks, and
-# another program on the other side of the X selections.
-packages+=(openbox xdotool xsel)
+# The X display front end and its tests: Xlib with XShm, XTest, FreeType with the faces found
+# through fontconfig, the DejaVu faces, and Xvfb servers of the tests' own.
+packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev xvfb fonts-dejavu-core
+	fonts-dejavu-extra)
+# The terminal front end: ncurses' wide-character build, the direct-colour terminal descriptions
+# (24-bit colour), and tmux, in which its tests drive the host.
+packages+=(libncurses-dev ncurses-term tmux)
+# The tests against real desktops: the window managers, panels, trays and notification servers
+# they run the host against, a headless Wayland desktop with its bar, screenshots and VNC input,
+# the reference dbusmenu client, and ImageMagick to read a panel's pixels.
+packages+=(openbox fluxbox xfwm4 xfce4-panel xfconf lxqt-panel tint2 trayer dunst libdbusmenu-tools
+	sway waybar mako-notifier wayvnc grim util-linux imagemagick)
+# The text fields' tests on a real desktop: a person's keys and clicks, and another program on the
+# other side of the X selections.
+packages+=(xdotool xsel)
 if [[ "${1:-}" == bench ]]; then
-	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux)
+	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux curl)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -9,7 +9,8 @@
 # DEMO_PORT picks the feed's port (default: any free one); DEMO_EVERY the seconds between new
 # items (5); DEMO_POLL the poll interval in seconds (5); DEMO_BROWSER=1 opens chosen items in
 # your browser instead of printing a "launch" line. With a session bus or an X display that
-# answers, the tray is also on the desktop (the host's --front-end=both); without, only the lines.
+# answers, the tray is also on the desktop (the host's --front-end=both); without, in a terminal,
+# the tray is drawn in it (--front-end=terminal); elsewhere (pipes) only the lines.
 set -eu
 
 build=${1:-build}
@@ -23,7 +24,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/newsperch-demo.XXXXXX")
 feed_pid=
 starter_pid=
 cleanup() {
-	trap - EXIT INT TERM
+	trap - EXIT INT TERM HUP
 	for pid in $starter_pid $feed_pid; do
 		kill "$pid" 2>/dev/null || true
 	done
@@ -33,6 +34,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # The log exists before the feed starts, so that reading it never races the feed's own opening.
 : >"$work/feed.log"
@@ -63,23 +65,6 @@ SETTINGS
 export XDG_CONFIG_HOME="$work/settings"
 export NEWSPERCH_RUNTIME_DIR="$work/runtime"
 
-cat >&2 <<BANNER
-Demo feed on 127.0.0.1:$port (its log: $work/feed.log), settings in $XDG_CONFIG_HOME/Tarnwick.
-Type commands, e.g.:  click 1 secondary   menu 2   click 1 2 Configure   help   (Ctrl-C stops)
-BANNER
-
-# The program asks the host for its replicant once the host listens.
-(
-	tries=0
-	while [ ! -S "$NEWSPERCH_RUNTIME_DIR/deskbar.socket" ] && [ "$tries" -lt 200 ]; do
-		sleep 0.05
-		tries=$((tries + 1))
-	done
-	"$program"
-	echo "newsperch exited with $?" >&2
-) &
-starter_pid=$!
-
 # The host's --front-end=both stops at its start when neither a display nor the bus answers, so a
 # $DISPLAY left over from a session that has gone must not count. As for the host, a display of
 # this machine counts while its socket is there, and one over the network counts untried.
@@ -107,7 +92,38 @@ bus_answers() {
 front_end=text
 if display_answers || bus_answers; then
 	front_end=both
+elif [ -t 0 ] && [ -t 1 ]; then
+	# Nothing but this terminal: the tray is drawn in it, and nothing else may write there.
+	front_end=terminal
 fi
+
+if [ "$front_end" = terminal ]; then
+	starter_log=$work/starter.log
+	cat >&2 <<BANNER
+Demo feed on 127.0.0.1:$port, settings in $XDG_CONFIG_HOME/Tarnwick.
+The tray is drawn here: ? shows the keys, q or Ctrl-C stops it all.
+BANNER
+else
+	starter_log=
+	cat >&2 <<BANNER
+Demo feed on 127.0.0.1:$port (its log: $work/feed.log), settings in $XDG_CONFIG_HOME/Tarnwick.
+Type commands, e.g.:  click 1 secondary   menu 2   click 1 2 Configure   help   (Ctrl-C stops)
+BANNER
+fi
+
+# The program asks the host for its replicant once the host listens.
+(
+	[ -z "$starter_log" ] || exec 2>"$starter_log"
+	tries=0
+	while [ ! -S "$NEWSPERCH_RUNTIME_DIR/deskbar.socket" ] && [ "$tries" -lt 200 ]; do
+		sleep 0.05
+		tries=$((tries + 1))
+	done
+	"$program"
+	echo "newsperch exited with $?" >&2
+) &
+starter_pid=$!
+
 if [ "${DEMO_BROWSER:-0}" = 1 ]; then
 	"$host" --front-end=$front_end
 else

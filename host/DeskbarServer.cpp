@@ -12,11 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 
 #include "DeskbarProtocol.h"
 #include "DeskbarSocket.h"
+#include "Troubles.h"
 
 using namespace BPrivate;
 
@@ -44,33 +43,7 @@ std::string Frame(const BMessage& reply)
 	return std::string(header, kFrameHeader) + bytes;
 }
 
-// The poll timeout until the earliest of the deadlines, rounded up to whole milliseconds.
-int PollTimeout(bigtime_t earliest)
-{
-	if (earliest == B_INFINITE_TIMEOUT)
-		return -1;
-	bigtime_t left = earliest - system_time();
-	if (left <= 0)
-		return 0;
-	return int(std::min<bigtime_t>((left + 999) / 1000, INT_MAX));
-}
-
 } // namespace
-
-struct DeskbarServer::Connection {
-	int fd = -1;
-	pid_t pid = 0;
-	// The whole exchange must be over by then.
-	bigtime_t deadline = 0;
-	// When a byte last moved, to find the one idle longest.
-	bigtime_t lastActivity = 0;
-	// The request frame so far.
-	std::string input;
-	// The reply frame once there is one, and how much of it has gone.
-	std::string output;
-	size_t written = 0;
-	bool answered = false;
-};
 
 DeskbarServer::~DeskbarServer()
 {
@@ -97,7 +70,7 @@ status_t DeskbarServer::Start(const std::string& folder, const std::string& sock
 	}
 	struct stat info;
 	status = listen_deskbar_socket(socketPath, &fListener);
-	if (status == B_OK && (lstat(socketPath.c_str(), &info) != 0 || pipe2(fStopPipe, O_CLOEXEC) != 0))
+	if (status == B_OK && (lstat(socketPath.c_str(), &info) != 0 || !fLoop.IsValid()))
 		status = B_ERROR;
 	if (status == B_OK && fcntl(fListener, F_SETFL, fcntl(fListener, F_GETFL) | O_NONBLOCK) != 0)
 		status = B_ERROR;
@@ -105,11 +78,6 @@ status_t DeskbarServer::Start(const std::string& folder, const std::string& sock
 		if (fListener >= 0) {
 			close(fListener);
 			unlink(socketPath.c_str());
-		}
-		for (int& fd : fStopPipe) {
-			if (fd >= 0)
-				close(fd);
-			fd = -1;
 		}
 		fListener = -1;
 		close(fLockFd);
@@ -121,24 +89,24 @@ status_t DeskbarServer::Start(const std::string& folder, const std::string& sock
 	fSocketPath = socketPath;
 	fHandler = std::move(handler);
 	fStopping = false;
-	fThread = std::thread([this] { Serve(); });
+	fRunning = fLoop.Start() == B_OK;
+	fLoop.Post([this] { fLoop.Watch(fListener, POLLIN, [this](short) { Accept(); }); });
 	return B_OK;
 }
 
 void DeskbarServer::Stop()
 {
-	if (!fThread.joinable())
+	if (!fRunning)
 		return;
+	fRunning = false;
 	fStopping = true;
-	char byte = 1;
-	if (write(fStopPipe[1], &byte, 1) < 0)
-		std::perror("deskbar: cannot stop the socket's thread");
-	fThread.join();
+	fLoop.Stop([this] {
+		for (auto& [key, connection] : fConnections)
+			close(connection.fd);
+		fConnections.clear();
+	});
 	close(fListener);
-	close(fStopPipe[0]);
-	close(fStopPipe[1]);
 	fListener = -1;
-	fStopPipe[0] = fStopPipe[1] = -1;
 	// Someone may have put another socket in its place (a host that was started by hand with
 	// the lock file removed); that one is not ours to take away.
 	struct stat info;
@@ -150,54 +118,7 @@ void DeskbarServer::Stop()
 	fLockFd = -1;
 }
 
-void DeskbarServer::Serve()
-{
-	std::vector<Connection> connections;
-	std::vector<pollfd> entries;
-	for (;;) {
-		entries.assign({{fStopPipe[0], POLLIN, 0}, {fListener, POLLIN, 0}});
-		bigtime_t earliest = B_INFINITE_TIMEOUT;
-		for (const Connection& connection : connections) {
-			entries.push_back({connection.fd, short(connection.answered ? POLLOUT : POLLIN), 0});
-			earliest = std::min(earliest, connection.deadline);
-		}
-		if (poll(entries.data(), nfds_t(entries.size()), PollTimeout(earliest)) < 0) {
-			if (errno == EINTR)
-				continue;
-			std::perror("deskbar: poll");
-			break;
-		}
-		if (entries[0].revents != 0)
-			break;
-
-		// The connections polled are the first ones; those accepted now wait for the next turn.
-		std::vector<bool> done(connections.size(), false);
-		bigtime_t now = system_time();
-		for (size_t i = 0; i < connections.size(); i++) {
-			short events = entries[i + 2].revents;
-			if (events != 0)
-				done[i] = !Progress(&connections[i], events);
-			if (!done[i] && now >= connections[i].deadline)
-				done[i] = true;
-			if (fStopping)
-				break;
-		}
-		for (size_t i = connections.size(); i-- > 0;) {
-			if (done[i]) {
-				close(connections[i].fd);
-				connections.erase(connections.begin() + ptrdiff_t(i));
-			}
-		}
-		if (fStopping)
-			break;
-		if (entries[1].revents & POLLIN)
-			Accept(&connections);
-	}
-	for (const Connection& connection : connections)
-		close(connection.fd);
-}
-
-void DeskbarServer::Accept(std::vector<Connection>* connections)
+void DeskbarServer::Accept()
 {
 	// A bounded batch, so that a flood of connections cannot keep the loop from the ones it has.
 	for (size_t taken = 0; taken < kDeskbarMaxConnections; taken++) {
@@ -206,34 +127,60 @@ void DeskbarServer::Accept(std::vector<Connection>* connections)
 		bool exhausted = fd < 0 && (errno == EMFILE || errno == ENFILE);
 		if (fd < 0 && !exhausted)
 			return;
-		if (!connections->empty() && (exhausted || connections->size() >= kDeskbarMaxConnections)) {
-			auto idlest = std::min_element(
-			        connections->begin(), connections->end(),
-			        [](const Connection& a, const Connection& b) { return a.lastActivity < b.lastActivity; });
-			close(idlest->fd);
-			connections->erase(idlest);
+		if (!fConnections.empty() && (exhausted || fConnections.size() >= kDeskbarMaxConnections)) {
+			auto idlest = std::min_element(fConnections.begin(), fConnections.end(),
+			                               [](const auto& a, const auto& b) {
+				                               return a.second.lastActivity < b.second.lastActivity;
+			                               });
+			Drop(idlest->first);
 		}
 		if (fd < 0)
 			return;
 		Connection connection;
 		connection.fd = fd;
 		connection.lastActivity = system_time();
-		connection.deadline = connection.lastActivity + kDeskbarRequestTimeout;
 
 		ucred peer = {};
 		socklen_t length = sizeof(peer);
 		if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid()) {
-			std::fprintf(stderr,
-			             "deskbar: refused a request from uid %d (pid %d): the Deskbar serves uid %d only\n",
-			             int(peer.uid), int(peer.pid), int(geteuid()));
+			SayTrouble("refused a request from uid " + std::to_string(int(peer.uid)) + " (pid " +
+			           std::to_string(int(peer.pid)) + "): the Deskbar serves uid " +
+			           std::to_string(int(geteuid())) + " only");
 			BMessage reply(kDeskbarReply);
 			reply.AddInt32(kDeskbarStatusField, B_PERMISSION_DENIED);
 			connection.output = Frame(reply);
 			connection.answered = true;
 		}
 		connection.pid = peer.pid;
-		connections->push_back(std::move(connection));
+		uint64 key = fNextConnection++;
+		connection.watch = fLoop.Watch(fd, connection.answered ? POLLOUT : POLLIN,
+		                               [this, key](short events) { Ready(key, events); });
+		connection.deadline = fLoop.After(kDeskbarRequestTimeout, [this, key] { Drop(key); });
+		fConnections.emplace(key, std::move(connection));
 	}
+}
+
+void DeskbarServer::Ready(uint64 key, short events)
+{
+	auto found = fConnections.find(key);
+	if (found == fConnections.end())
+		return;
+	if (!Progress(&found->second, events)) {
+		Drop(key);
+		return;
+	}
+	fLoop.SetEvents(found->second.watch, found->second.answered ? POLLOUT : POLLIN);
+}
+
+void DeskbarServer::Drop(uint64 key)
+{
+	auto found = fConnections.find(key);
+	if (found == fConnections.end())
+		return;
+	close(found->second.fd);
+	fLoop.Cancel(found->second.watch);
+	fLoop.Cancel(found->second.deadline);
+	fConnections.erase(found);
 }
 
 bool DeskbarServer::Progress(Connection* connection, short events)
@@ -259,8 +206,9 @@ bool DeskbarServer::Progress(Connection* connection, short events)
 		if (connection->input.size() >= kFrameHeader)
 			want += AnnouncedSize(connection->input);
 		if (want - kFrameHeader > kDeskbarMaxRequestBytes) {
-			std::fprintf(stderr, "deskbar: dropped a request of %zu bytes (pid %d): the most is %zu\n",
-			             want - kFrameHeader, int(connection->pid), kDeskbarMaxRequestBytes);
+			SayTrouble("dropped a request of " + std::to_string(want - kFrameHeader) + " bytes (pid " +
+			           std::to_string(int(connection->pid)) + "): the most is " +
+			           std::to_string(kDeskbarMaxRequestBytes));
 			return false;
 		}
 		if (connection->input.size() >= kFrameHeader && connection->input.size() == want) {
@@ -283,8 +231,8 @@ void DeskbarServer::Answer(Connection* connection)
 {
 	BMessage request;
 	if (unflatten_deskbar_message(connection->input.substr(kFrameHeader), &request) != B_OK) {
-		std::fprintf(stderr, "deskbar: dropped a request that could not be read (pid %d)\n",
-		             int(connection->pid));
+		SayTrouble("dropped a request that could not be read (pid " + std::to_string(int(connection->pid)) +
+		           ")");
 		return;
 	}
 	BMessage reply(kDeskbarReply);

@@ -1,5 +1,5 @@
-// The host's end of the Deskbar socket: one thread serves every connection at once, from one poll
-// loop over non-blocking sockets. Each connection has its own deadline and byte limit, and a
+// The host's end of the Deskbar socket: one thread serves every connection at once, from its event
+// loop (EventLoop.h) over non-blocking sockets. Each connection has its own deadline and byte limit, and a
 // limited number stay open, so that no number of slow or idle peers holds up a well-behaved one
 // for longer than its own request takes. A peer of another user gets a refusal (status
 // B_PERMISSION_DENIED) and a line on standard error; a peer that sends garbage is dropped with a
@@ -15,10 +15,11 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/types.h>
-#include <thread>
-#include <vector>
+
+#include "EventLoop.h"
 
 class BMessage;
 
@@ -52,10 +53,26 @@ public:
 	bool Stopping() const { return fStopping.load(); }
 
 private:
-	struct Connection;
+	struct Connection {
+		int fd = -1;
+		pid_t pid = 0;
+		EventLoop::Id watch = 0;
+		// Ends the connection when the whole exchange is not over in time.
+		EventLoop::Id deadline = 0;
+		// When a byte last moved, to find the one idle longest.
+		bigtime_t lastActivity = 0;
+		// The request frame so far.
+		std::string input;
+		// The reply frame once there is one, and how much of it has gone.
+		std::string output;
+		size_t written = 0;
+		bool answered = false;
+	};
 
-	void Serve();
-	void Accept(std::vector<Connection>* connections);
+	// The loop's thread.
+	void Accept();
+	void Ready(uint64 key, short events);
+	void Drop(uint64 key);
 	// Moves what can be moved without waiting; false when the connection is done with.
 	bool Progress(Connection* connection, short events);
 	void Answer(Connection* connection);
@@ -67,9 +84,12 @@ private:
 	ino_t fSocketInode = 0;
 	int fLockFd = -1;
 	int fListener = -1;
-	int fStopPipe[2] = {-1, -1};
 	std::atomic<bool> fStopping{false};
-	std::thread fThread;
+	bool fRunning = false;
+	EventLoop fLoop;
+	// The loop's thread only: the open connections, by a key of their own.
+	std::map<uint64, Connection> fConnections;
+	uint64 fNextConnection = 1;
 };
 
 } // namespace DeskbarHost

@@ -1,8 +1,8 @@
 // A front end of the Deskbar host: one of the ways in which the tray, its menus, its sounds and
 // the windows of the items reach a person or a script (the text lines, the desktop's panel over
 // the session bus, the X display). The session starts the chosen ones once the tray shows and
-// stops them before the tray goes; in between it hands each of them what happens, on the thread
-// where it happens.
+// stops them before the tray goes; in between it hands each of them every event (HostEvents.h)
+// on the thread where it happens, and the menus that its own clicks opened to answer.
 #pragma once
 
 #include <InterfaceHost.h>
@@ -11,28 +11,36 @@
 #include <functional>
 #include <string>
 
+#include "HostEvents.h"
 #include "TrayPresence.h"
 
 namespace DeskbarHost {
 
-class EventLog;
+class MenuBroker;
 class Tray;
+class ViewWatcher;
 class WindowWatcher;
-struct TrayItem;
 
 // The tag of the mouse-downs that each front end posts (InterfaceHost::PostMouseDown), by which
-// the session hands a menu that opens to the front end whose click opened it.
+// the session hands a menu that opens to the front end whose click opened it (FrontEnd::Origin).
 enum MenuOrigin : int32 {
 	kNoOrigin = 0,
 	kTextOrigin = 1,
-	kDesktopTrayOrigin = 2,
+	kSessionBusOrigin = 2,
 	kDisplayOrigin = 3,
+	// A menu opened to replay a choice made elsewhere (MenuBroker.h).
+	kReplayOrigin = 4,
+	kTerminalOrigin = 5,
 };
 
 // What the session lends its front ends. Everything here outlives every front end.
 struct HostServices {
-	EventLog& log;
+	// Every front end's events at once, for a front end that learns of one for the others (a
+	// menu that a person opened in the panel).
+	HostEvents& events;
 	Tray& tray;
+	ViewWatcher& views;
+	MenuBroker& menus;
 	WindowWatcher& windows;
 	TrayPresence& presence;
 	// Ends the session as SIGTERM does. Any thread; returns at once.
@@ -41,33 +49,26 @@ struct HostServices {
 	bool recordLaunches = false;
 };
 
-class FrontEnd {
+class FrontEnd : public HostEvents {
 public:
-	virtual ~FrontEnd() = default;
-
-	// For messages: "text", "desktop tray", "X11 display".
+	// For messages: "text", "desktop tray", "X11 display", "terminal".
 	virtual const char* Name() const = 0;
+	// The tag its clicks carry; the menus they open come back to AnswerMenu.
+	virtual MenuOrigin Origin() const = 0;
+	// Whether it also answers the menus that no front end's click opened (the text front end,
+	// where a person types).
+	virtual bool AnswersUnclaimedMenus() const { return false; }
+
 	// Called once, on the session's thread. Anything but B_OK ends the host's start, with the
-	// reason on standard error said by the front end itself.
+	// reason said by the front end itself (Troubles.h).
 	virtual status_t Start() = 0;
 	// Called once after a successful Start, on the session's thread, before the other windows
 	// close and the tray goes. Answers every menu it still tracks with no choice and returns
-	// without waiting for any window.
+	// without waiting for any window. Events may still come afterwards, until Stopped.
 	virtual void Stop() = 0;
 
-	// Called on the tray window's thread once the item's view is attached, and once it is gone.
-	virtual void ItemAdded(const TrayItem&) {}
-	virtual void ItemRemoved(int32 /*id*/, const std::string& /*name*/) {}
-	// A sound event played; on the playing thread (a view's, usually the tray window's).
-	virtual void SoundPlayed(const std::string& /*event*/) {}
-	// The Sounds preferences were asked for (a program's "Configure Sound").
-	virtual void SoundsPreferencesOpened() {}
-	// A pop-up menu opened, whoever opened it; the front end may show or print it. On the thread
-	// that opened the menu, which waits: it must not block.
-	virtual void MenuOpened(const InterfaceHost::MenuDescription&) {}
 	// The choice for a menu whose origin is this front end's, on the thread that opened it,
-	// which waits for the answer; an empty choice chooses nothing. The text front end also
-	// answers menus that no front end's click opened.
+	// which waits for the answer; an empty choice chooses nothing.
 	virtual InterfaceHost::MenuChoice AnswerMenu(const InterfaceHost::MenuDescription&) { return {}; }
 };
 

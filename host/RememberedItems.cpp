@@ -1,7 +1,8 @@
 #include "RememberedItems.h"
 
 #include <FindDirectory.h>
-#include <PrivateFile.h>
+#include <ReadSmallFile.h>
+#include <ReplaceFile.h>
 
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 
 #include "HostText.h"
 #include "Tray.h"
+#include "Troubles.h"
 
 namespace DeskbarHost {
 
@@ -19,6 +21,7 @@ namespace {
 constexpr char kListName[] = "newsperch-deskbar-items";
 // A tray holds nine items; a list much longer than theirs was not written by a host.
 constexpr size_t kListLimit = 64 * 1024;
+constexpr char kRememberTrouble[] = "remembered items";
 
 } // namespace
 
@@ -72,35 +75,32 @@ void RememberedItems::Restore(Tray& tray)
 	if (fPath.empty())
 		return;
 	std::string text;
-	status_t status = read_private_file(fPath.c_str(), &text, kListLimit);
-	if (status == B_OK) {
+	std::string why;
+	ReadResult read = ReadSmallFile(fPath.c_str(), kListLimit, &text, &why);
+	if (read == ReadResult::Read) {
 		std::vector<std::string> problems;
 		std::vector<std::string> files = ParseItemList(text, &problems);
 		for (const std::string& problem : problems)
-			std::fprintf(stderr, "deskbar: dropped from the remembered items in %s, %s\n", fPath.c_str(),
-			             problem.c_str());
+			SayTrouble("dropped from the remembered items in " + fPath + ", " + problem);
 		for (const std::string& file : files) {
 			struct stat info;
 			if (stat(file.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-				std::fprintf(stderr, "deskbar: dropped the remembered item %s: its file has gone\n",
-				             Quote(file).c_str());
+				SayTrouble("dropped the remembered item " + Quote(file) + ": its file has gone");
 				continue;
 			}
 			int32 id = -1;
 			status_t added = tray.AddItem(file, &id);
 			if (added != B_OK)
-				std::fprintf(stderr, "deskbar: dropped the remembered item %s: %s\n", Quote(file).c_str(),
-				             StatusName(added).c_str());
+				SayTrouble("dropped the remembered item " + Quote(file) + ": " + StatusName(added));
 		}
-	} else if (status != B_ENTRY_NOT_FOUND) {
-		std::fprintf(stderr, "deskbar: cannot read the remembered items in %s: %s\n", fPath.c_str(),
-		             StatusName(status).c_str());
+	} else if (read == ReadResult::Failed) {
+		SayTrouble("cannot read the remembered items in " + fPath + ": " + why);
 	}
 
 	std::lock_guard<std::mutex> guard(fLock);
 	fRestored = true;
 	// Without a list that could be read, there is only something to write when the tray changed.
-	if (status == B_OK || fChangedBeforeRestore)
+	if (read == ReadResult::Read || fChangedBeforeRestore)
 		Write(tray);
 }
 
@@ -121,11 +121,15 @@ void RememberedItems::Write(const Tray& tray)
 	std::vector<std::string> files;
 	for (const TrayItem& item : tray.Items())
 		files.push_back(item.path);
-	status_t status = replace_private_file(fPath.c_str(), FormatItemList(files));
-	if (status != B_OK && !fFailureSaid)
-		std::fprintf(stderr, "deskbar: cannot remember the items in %s: %s\n", fPath.c_str(),
-		             StatusName(status).c_str());
-	fFailureSaid = status != B_OK;
+	std::string text = FormatItemList(files);
+	std::string why;
+	bool stored = ReplaceFile(
+	        fPath.c_str(), FileAccess::OwnerOnly,
+	        [&text](FILE* stream) { return std::fputs(text.c_str(), stream) >= 0; }, &why);
+	if (!stored)
+		StartTrouble(kRememberTrouble, "cannot remember the items in " + fPath + ": " + why);
+	else
+		EndTrouble(kRememberTrouble, "the items are remembered in " + fPath + " again");
 }
 
 } // namespace DeskbarHost

@@ -52,7 +52,6 @@ private:
 	// Guarded by fLock: whether Restore has ended, and whether Remember was called before that.
 	bool fRestored = false;
 	bool fChangedBeforeRestore = false;
-	bool fFailureSaid = false;
 };
 
 } // namespace DeskbarHost

@@ -1,10 +1,7 @@
 #include "Tray.h"
 
 #include <Beep.h>
-#include <Bitmap.h>
 #include <Message.h>
-#include <Node.h>
-#include <NodeInfo.h>
 #include <SoundHost.h>
 #include <View.h>
 #include <Window.h>
@@ -13,7 +10,6 @@
 
 #include "AddOnLoader.h"
 #include "DeskbarProtocol.h"
-#include "HostText.h"
 
 using namespace BPrivate;
 
@@ -45,43 +41,6 @@ BRect SlotFrame(int32 slot)
 {
 	float left = kItemLeft + kItemStep * float(slot);
 	return BRect(left, kItemTop, left + kItemSize - 1, kItemTop + kItemSize - 1);
-}
-
-std::unique_ptr<BBitmap> ReadMiniIcon(const std::string& path)
-{
-	auto icon = std::make_unique<BBitmap>(BRect(0, 0, 15, 15), B_CMAP8);
-	BNode node(path.c_str());
-	BNodeInfo info(&node);
-	if (info.GetIcon(icon.get(), B_MINI_ICON) != B_OK)
-		return nullptr;
-	return icon;
-}
-
-// "normal" or "inverted" when every opaque pixel of the icon shows as drawn or as inverted at
-// `frame`; empty when neither holds (or the icon has no opaque pixel).
-std::string IconState(const BBitmap& icon, const InterfaceHost::Pixels& pixels, BRect frame)
-{
-	const uint8* bits = static_cast<const uint8*>(icon.Bits());
-	const color_map* colours = system_colors();
-	bool normal = true;
-	bool inverted = true;
-	bool any = false;
-	for (int32 y = 0; y < 16; y++) {
-		for (int32 x = 0; x < 16; x++) {
-			uint8 index = bits[y * icon.BytesPerRow() + x];
-			if (index == B_TRANSPARENT_MAGIC_CMAP8)
-				continue;
-			any = true;
-			rgb_color want = colours->color_list[index];
-			rgb_color shown = pixels.At(int32(frame.left) + x, int32(frame.top) + y);
-			normal = normal && shown.red == want.red && shown.green == want.green && shown.blue == want.blue;
-			inverted = inverted && shown.red == 255 - want.red && shown.green == 255 - want.green &&
-			           shown.blue == 255 - want.blue;
-		}
-	}
-	if (!any || normal == inverted)
-		return "";
-	return normal ? "normal" : "inverted";
 }
 
 // Why the sound events of an add request may not be registered; empty when they may.
@@ -149,9 +108,9 @@ public:
 			view->MoveTo(item.frame.LeftTop());
 			fViews[id] = view.get();
 			fContainer->AddChild(view.release());
-			fTray->fLog.Print(EventLine("added").Number(id).Quoted(item.name).Quoted(item.path).Text());
 			if (fTray->fItemListener)
 				fTray->fItemListener(item, true);
+			fTray->fEvents.ItemAdded(item);
 			break;
 		}
 		case kRemoveItem: {
@@ -163,13 +122,12 @@ public:
 			std::string name = view->Name() != nullptr ? view->Name() : "";
 			fContainer->RemoveChild(view);
 			delete view;
-			fTray->fLog.Print(EventLine("removed").Number(id).Quoted(name).Text());
-			if (fTray->fItemListener) {
-				TrayItem gone;
-				gone.id = id;
-				gone.name = name;
+			TrayItem gone;
+			gone.id = id;
+			gone.name = name;
+			if (fTray->fItemListener)
 				fTray->fItemListener(gone, false);
-			}
+			fTray->fEvents.ItemRemoved(gone);
 			break;
 		}
 		default:
@@ -184,31 +142,21 @@ private:
 	std::map<int32, BView*> fViews;
 };
 
-Tray::Tray(EventLog& log) : fLog(log) {}
+Tray::Tray(HostEvents& events) : fEvents(events) {}
 
-Tray::~Tray()
-{
-	InterfaceHost::WindowListeners().Remove(fListener);
-}
+Tray::~Tray() = default;
 
 status_t Tray::Start()
 {
 	TrayWindow* window = new TrayWindow(this);
 	fWindow = BMessenger(nullptr, window);
 	fWindowId = InterfaceHost::IdOf(window);
-	fListener = InterfaceHost::WindowListeners().Install(
-	        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
-		        if (id == fWindowId && event == InterfaceHost::WindowEvent::PixelsChanged)
-			        WatchIcons();
-	        });
 	window->Show();
 	return fWindow.IsValid() ? B_OK : B_ERROR;
 }
 
 void Tray::Stop(bigtime_t timeout)
 {
-	InterfaceHost::WindowListeners().Remove(fListener);
-	fListener = 0;
 	if (fWindow.LockTargetWithTimeout(timeout) != B_OK)
 		return;
 	BLooper* looper = nullptr;
@@ -237,7 +185,7 @@ void Tray::HandleRequest(const BMessage& request, BMessage* reply, const std::fu
 		std::string refusal = CheckBeepEvents(request);
 		if (!refusal.empty()) {
 			status = B_NOT_ALLOWED;
-			fLog.Print(EventLine("refused").Quoted(path).Word(StatusName(status)).Quoted(refusal).Text());
+			fEvents.ItemRefused(path, status, refusal);
 			break;
 		}
 		const char* event = nullptr;
@@ -281,6 +229,7 @@ status_t Tray::AddItem(const std::string& path, int32* id)
 	std::unique_ptr<BView> view;
 	std::string reason;
 	status_t status = LoadDeskbarItem(path, &view, &reason);
+	std::string program = status == B_OK ? ProgramName(path) : "";
 	if (status == B_OK) {
 		std::lock_guard<std::mutex> guard(fLock);
 		std::string name = view->Name() != nullptr ? view->Name() : "";
@@ -301,15 +250,14 @@ status_t Tray::AddItem(const std::string& path, int32* id)
 		}
 		if (status == B_OK) {
 			Entry& entry = fItems[fNextId];
-			entry.item = TrayItem{fNextId, name, path, SlotFrame(slot)};
+			entry.item = TrayItem{fNextId, name, path, program, SlotFrame(slot)};
 			entry.slot = slot;
 			entry.pending = std::move(view);
-			entry.icon = ReadMiniIcon(path);
 			*id = fNextId++;
 		}
 	}
 	if (status != B_OK) {
-		fLog.Print(EventLine("refused").Quoted(path).Word(StatusName(status)).Quoted(reason).Text());
+		fEvents.ItemRefused(path, status, reason);
 		return status;
 	}
 
@@ -318,11 +266,7 @@ status_t Tray::AddItem(const std::string& path, int32* id)
 	if (fWindow.SendMessage(&attach, nullptr, kPostTimeout) != B_OK) {
 		std::lock_guard<std::mutex> guard(fLock);
 		fItems.erase(*id);
-		fLog.Print(EventLine("refused")
-		                   .Quoted(path)
-		                   .Word(StatusName(B_BUSY))
-		                   .Quoted("the tray takes no items now")
-		                   .Text());
+		fEvents.ItemRefused(path, B_BUSY, "the tray takes no items now");
 		return B_BUSY;
 	}
 	if (fChangeListener)
@@ -388,28 +332,6 @@ std::unique_ptr<BView> Tray::TakePending(int32 id, TrayItem* item)
 		return nullptr;
 	*item = found->second.item;
 	return std::move(found->second.pending);
-}
-
-void Tray::WatchIcons()
-{
-	InterfaceHost::Pixels pixels;
-	if (InterfaceHost::GetPixels(fWindowId, &pixels) != B_OK)
-		return;
-	std::vector<std::string> lines;
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		for (auto& [id, entry] : fItems) {
-			if (entry.pending != nullptr || entry.icon == nullptr)
-				continue;
-			std::string state = IconState(*entry.icon, pixels, entry.item.frame);
-			if (state.empty() || state == entry.iconState)
-				continue;
-			entry.iconState = state;
-			lines.push_back(EventLine("icon").Word(state).Number(id).Quoted(entry.item.name).Text());
-		}
-	}
-	for (const std::string& line : lines)
-		fLog.Print(line);
 }
 
 std::map<int32, Tray::Entry>::iterator Tray::Find(const Target& target)

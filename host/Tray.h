@@ -1,8 +1,8 @@
 // The tray: the host's window in which the Deskbar items stand side by side, and the list of
 // those items. Requests (from the socket's thread) change the list at once and hand the views to
 // the window, whose own thread attaches and destroys them; a view may therefore ask for its own
-// removal while it handles a message. The tray prints "added", "removed", "refused" and "icon"
-// lines.
+// removal while it handles a message. The tray raises ItemAdded, ItemRemoved and ItemRefused
+// (HostEvents.h).
 #pragma once
 
 #include <InterfaceHost.h>
@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "EventLog.h"
-#include "HostCommand.h"
+#include "HostEvents.h"
+#include "HostModel.h"
 
-class BBitmap;
 class BMessage;
 class BView;
 
@@ -27,23 +26,17 @@ namespace DeskbarHost {
 
 class TrayWindow;
 
-struct TrayItem {
-	int32 id = -1;
-	std::string name;
-	std::string path;
-	// In the tray window's coordinates.
-	BRect frame;
-};
-
 class Tray {
 public:
-	explicit Tray(EventLog& log);
+	// Raises the tray's events to `events`, which outlives the tray.
+	explicit Tray(HostEvents& events);
 	~Tray();
 	Tray(const Tray&) = delete;
 	Tray& operator=(const Tray&) = delete;
 
 	// Called on the tray window's thread once an item's view is attached (`added`) and once it is
-	// detached and destroyed; only the item's id and name are set then. Set it before Start.
+	// detached and destroyed (only the item's id and name are set then), before the event is
+	// raised. Set it before Start.
 	typedef std::function<void(const TrayItem& item, bool added)> ItemListener;
 	void SetItemListener(ItemListener listener) { fItemListener = std::move(listener); }
 	// Called once an item has been added or removed on request, on the requesting thread and
@@ -83,26 +76,21 @@ private:
 		int32 slot = 0;
 		// Until the window has taken it.
 		std::unique_ptr<BView> pending;
-		// The file's mini icon, to tell normal from inverted; null without one.
-		std::unique_ptr<BBitmap> icon;
-		std::string iconState;
 	};
 
 	// For the window's thread.
 	std::unique_ptr<BView> TakePending(int32 id, TrayItem* item);
-	void WatchIcons();
 
 	std::map<int32, Entry>::iterator Find(const Target& target);
 	std::map<int32, Entry>::const_iterator Find(const Target& target) const;
 
-	EventLog& fLog;
+	HostEvents& fEvents;
 	ItemListener fItemListener;
 	bool fTransparent = false;
 	std::function<void()> fChangeListener;
 	// Constant after Start.
 	BMessenger fWindow;
 	InterfaceHost::window_id fWindowId = -1;
-	int32 fListener = 0;
 
 	mutable std::mutex fLock;
 	// Guarded by fLock.

@@ -1,47 +1,33 @@
 #include "WindowWatcher.h"
 
-#include "HostText.h"
-
 #include <chrono>
 
 namespace DeskbarHost {
 
-std::string DescribeControls(const std::vector<InterfaceHost::ViewInfo>& views)
-{
-	std::string out;
-	for (const InterfaceHost::ViewInfo& view : views) {
-		std::string fields;
-		if (view.className == "BTextControl")
-			fields = "text " + Quote(view.label) + " " + Quote(view.text);
-		else if (view.className == "BButton")
-			fields = "button " + Quote(view.label);
-		else
-			continue;
-		if (!out.empty())
-			out += ' ';
-		out += fields;
-	}
-	return out;
-}
-
-std::string DescribeWindow(InterfaceHost::window_id id)
+bool ReportWindow(InterfaceHost::window_id id, WindowReport* report)
 {
 	InterfaceHost::WindowInfo info;
 	std::vector<InterfaceHost::ViewInfo> views;
 	if (InterfaceHost::GetWindow(id, &info) != B_OK)
-		return "";
+		return false;
 	InterfaceHost::GetViews(id, &views);
-	std::string line = std::to_string(id) + " " + Quote(info.title);
-	std::string controls = DescribeControls(views);
-	if (!controls.empty())
-		line += " " + controls;
-	return line;
+	report->id = id;
+	report->title = info.title;
+	report->controls.clear();
+	for (const InterfaceHost::ViewInfo& view : views) {
+		if (view.className == "BTextControl")
+			report->controls.push_back({WindowControl::Kind::Text, view.label, view.text});
+		else if (view.className == "BButton")
+			report->controls.push_back({WindowControl::Kind::Button, view.label, ""});
+	}
+	return true;
 }
 
-WindowWatcher::WindowWatcher(EventLog& log, InterfaceHost::window_id ignored) : fLog(log), fIgnored(ignored)
+WindowWatcher::WindowWatcher(HostEvents& events, InterfaceHost::window_id ignored)
+    : fEvents(events), fIgnored(ignored)
 {
 	fListener = InterfaceHost::WindowListeners().Install(
-	        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) { Report(id, event); });
+	        [this](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) { Watch(id, event); });
 }
 
 WindowWatcher::~WindowWatcher()
@@ -49,64 +35,71 @@ WindowWatcher::~WindowWatcher()
 	InterfaceHost::WindowListeners().Remove(fListener);
 }
 
-std::vector<std::string> WindowWatcher::Describe() const
+std::vector<WindowReport> WindowWatcher::Shown() const
 {
-	std::vector<std::string> lines;
+	std::vector<WindowReport> shown;
 	for (const InterfaceHost::WindowInfo& info : InterfaceHost::ShownWindows()) {
-		if (info.id == fIgnored)
-			continue;
-		std::string description = DescribeWindow(info.id);
-		if (!description.empty())
-			lines.push_back("window shown " + description);
+		WindowReport report;
+		if (info.id != fIgnored && ReportWindow(info.id, &report))
+			shown.push_back(std::move(report));
 	}
-	return lines;
+	return shown;
 }
 
-void WindowWatcher::Report(InterfaceHost::window_id id, InterfaceHost::WindowEvent event)
+void WindowWatcher::Watch(InterfaceHost::window_id id, InterfaceHost::WindowEvent event)
 {
 	if (id == fIgnored)
 		return;
-	std::string line;
+	WindowReport report;
+	report.id = id;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		auto reported = fReported.find(id);
 		switch (event) {
-		case InterfaceHost::WindowEvent::Shown: {
-			std::string description = DescribeWindow(id);
-			fReported[id] = description;
-			InterfaceHost::WindowInfo info;
-			if (InterfaceHost::GetWindow(id, &info) == B_OK)
-				fTitles[id] = info.title;
-			line = "window shown " + description;
+		case InterfaceHost::WindowEvent::Shown:
+			// A window that has gone already is told as it was last seen.
+			ReportWindow(id, &report);
+			fReported[id] = report;
+			fTitles[id] = report.title;
 			break;
-		}
-		case InterfaceHost::WindowEvent::PixelsChanged: {
-			if (reported == fReported.end())
+		case InterfaceHost::WindowEvent::PixelsChanged:
+			if (reported == fReported.end() || !ReportWindow(id, &report) || report == reported->second)
 				return;
-			std::string description = DescribeWindow(id);
-			if (description == reported->second)
-				return;
-			reported->second = description;
-			line = "window changed " + description;
+			reported->second = report;
 			break;
-		}
 		case InterfaceHost::WindowEvent::Hidden:
 			if (reported != fReported.end())
 				fReported.erase(reported);
-			line = "window hidden " + std::to_string(id) + " " + Quote(fTitles[id]);
+			report.title = fTitles[id];
 			break;
+		case InterfaceHost::WindowEvent::MenusChanged:
+			return;
 		case InterfaceHost::WindowEvent::Quit:
-			line = "window closed " + std::to_string(id) + " " + Quote(fTitles[id]);
+			report.title = fTitles[id];
 			fReported.erase(id);
 			fTitles.erase(id);
 			break;
 		}
 	}
-	fLog.Print(line);
-	if (event == InterfaceHost::WindowEvent::Quit) {
+	switch (event) {
+	case InterfaceHost::WindowEvent::Shown:
+		fEvents.WindowShown(report);
+		break;
+	case InterfaceHost::WindowEvent::PixelsChanged:
+		fEvents.WindowChanged(report);
+		break;
+	case InterfaceHost::WindowEvent::Hidden:
+		fEvents.WindowHidden(report);
+		break;
+	case InterfaceHost::WindowEvent::Quit: {
+		fEvents.WindowClosed(report);
 		std::lock_guard<std::mutex> guard(fLock);
 		fClosed.insert(id);
 		fChanged.notify_all();
+		break;
+	}
+	case InterfaceHost::WindowEvent::MenusChanged:
+		break;
 	}
 }
 

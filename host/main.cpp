@@ -11,15 +11,18 @@
 namespace {
 
 constexpr const char kUsage[] =
-        "usage: deskbar [--front-end=desktop|text|both] [--record-launches]\n"
+        "usage: deskbar [--front-end=desktop|text|both|terminal] [--record-launches]\n"
         "       deskbar --help | --version\n"
         "\n"
         "  --front-end=text     event lines on standard output, commands on standard input\n"
         "  --front-end=desktop  the tray in the desktop's panel (session bus) and the windows\n"
         "                       on the X display ($DISPLAY), each where it can be reached\n"
         "  --front-end=both     the two at once\n"
+        "  --front-end=terminal the tray, its menus and windows drawn in this terminal\n"
+        "                       (standard input and output); ? there shows the keys\n"
         "                       Without the option: desktop when a session bus or a display\n"
-        "                       can be reached, text otherwise (said on standard error).\n"
+        "                       can be reached, else terminal when standard input and output\n"
+        "                       are a terminal, text otherwise (said on standard error).\n"
         "                       desktop or both with neither is an error (exit status 1).\n"
         "  --record-launches    print browser launches as \"launch\" lines instead of starting\n"
         "                       a browser\n"

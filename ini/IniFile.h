@@ -5,7 +5,8 @@
 // node; nodes and lists come from new and are owned by the list that holds them. A text or
 // buffer that a read hands out is a malloc block that the caller releases with free. Nodes and
 // lists have class allocators that keep freed room for the next ones (IniSlots.h); new and delete
-// are used on them as ever, from any thread.
+// are used on them as ever, from any thread. A list of 12 nodes or more owns an index of its
+// nodes by name (NodeList::FindNode), about 15 bytes a node.
 //
 // Failures: every allocation failure throws IniFile::EInsufficientMemory; a file that cannot
 // be opened makes Load/Store throw IniFile::EFileError or return false, as the caller asks.
@@ -17,7 +18,15 @@
 #include <cstdio>
 #include <new>
 
+class IniNode;
+class NodeIndex;
 class NodeList;
+
+namespace IniNodes {
+void TakeNodes(NodeList& to, NodeList& from);
+IniNode* FindNode(const NodeList& list, const char* name, uint32_t* hash);
+void Add(NodeList& list, IniNode* node, uint32_t hash);
+} // namespace IniNodes
 
 // A named node with a text value and a list of children: a section, or a key of a section.
 class IniNode {
@@ -85,6 +94,17 @@ public:
 	void Clear();
 	int32_t Count() const;
 	// The first node whose name equals name byte for byte, or null. Only this list is searched.
+	//
+	// A list of 12 nodes or more is searched through an index beside it (NodeIndex.h), so that a
+	// look-up costs the same at any length. The index follows every change made through these
+	// classes and the document's members, and changes of head, tail or count made by hand: after
+	// a rename (SetName, CopyStr on any field but the node's own str, node assignment), after a
+	// node was destroyed other than by its list's Clear, and for a list whose head, tail or count
+	// changed behind it, the first look-up in each indexed list, of every document, walks the
+	// list once to index it again. What it cannot see: a name's text written over in place or
+	// its pointer set by hand, and links reordered by hand that leave head, tail and count as
+	// they were. Change names through SetName or CopyStr. A look-up may change the index, never
+	// the list; like any call, it is made by the one thread that has the document.
 	IniNode* FindNode(const char* name) const;
 
 	static void* operator new(std::size_t size);
@@ -96,6 +116,16 @@ public:
 	IniNode* head;
 	// Meaningful only while head is not null.
 	IniNode* tail;
+
+private:
+	friend class NodeIndex;
+	friend void IniNodes::TakeNodes(NodeList& to, NodeList& from);
+	friend IniNode* IniNodes::FindNode(const NodeList& list, const char* name, uint32_t* hash);
+	friend void IniNodes::Add(NodeList& list, IniNode* node, uint32_t hash);
+
+	// Owned; null for a short list, or while none could be made. Look-ups make it again after the
+	// list's fields were changed behind it.
+	mutable NodeIndex* fIndex = nullptr;
 };
 
 // An INI document. Returned nodes belong to the document and stay valid until it is cleared,
@@ -132,13 +162,14 @@ public:
 
 	// Merges the INI text file at path into the document. True when the file was opened.
 	//
-	// Costs grow as the design has them (lists searched from their start, no index): each key
-	// line searches its section's keys, so loading a section costs the square of its keys, and a
-	// look-up searches the sections, then the keys of one. Measured on one core of an x86-64
-	// machine: a settings file of 272 bytes loads in about 7 us, 200 sections of 20 keys (121 KB)
-	// in 0.8 ms, and 30,000 keys in sections of 20 (600 KB) in 22 ms; one section of 1,000 keys
-	// takes 3 ms, of 3,000 keys 26 ms, of 10,000 keys 0.3 s and of 30,000 keys 2.5 s, and looking
-	// up each of its keys once costs about as much again.
+	// Costs: each section line and key line finds its section or key through the list's index
+	// (NodeList::FindNode), so a load grows with the file's size alone, and a look-up costs the
+	// same in any document. Measured on one pinned core of an x86-64 machine (make bench): a
+	// settings file of 265 bytes loads in about 3.5 us, 200 sections of 20 keys (121 KB) in 0.45
+	// ms, 1 MB in sections of 200 keys in 4 ms and 10 MB in 52 ms; one section of 3,000 keys in
+	// 0.3 ms and of 100,000 keys in 16 ms. Looking up each key once takes 26 ms for the 10 MB file
+	// (65 ns a key) and 4.5 ms for the section of 100,000 keys. The 10 MB document takes 57 MB of
+	// heap, about 140 bytes a key with its texts.
 	bool Load(const char* path, bool throwFileError);
 	// Writes the document to path so that the file is never seen half written: the text goes to
 	// a temporary file beside it, which is synced and renamed over it (a symbolic link at path

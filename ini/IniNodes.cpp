@@ -3,8 +3,10 @@
 #include "IniMemory.h"
 #include "IniNodes.h"
 #include "IniSlots.h"
+#include "NodeIndex.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -16,14 +18,27 @@ using IniMemory::TextOrEmpty;
 
 void IniNodes::TakeNodes(NodeList& to, NodeList& from)
 {
+	NodeIndex::Drop(to);
 	std::swap(to.count, from.count);
 	std::swap(to.head, from.head);
 	std::swap(to.tail, from.tail);
+	// The index moves with the nodes, so that the list that takes them is searched at once.
+	std::swap(to.fIndex, from.fIndex);
 }
 
 namespace {
 
 using IniSlots::Kind;
+
+// Replaces *field by a copy of src, then frees the old text; nothing for a null src or field.
+void ReplaceText(char** field, const char* src)
+{
+	if (field == nullptr || src == nullptr)
+		return;
+	char* copy = DuplicateText(src);
+	std::free(*field);
+	*field = copy;
+}
 
 void* TakeOrThrow(Kind kind, std::size_t size)
 {
@@ -82,8 +97,9 @@ IniNode::IniNode(const char* nameText, const char* valueText)
 {
 	children = Create<NodeList>();
 	try {
-		SetName(nameText);
-		SetStr(valueText);
+		// As SetName and SetStr, but a node in no list changes no index.
+		ReplaceText(&name, nameText);
+		ReplaceText(&str, valueText);
 	} catch (...) {
 		DeleteStr(name);
 		delete children;
@@ -94,8 +110,8 @@ IniNode::IniNode(const char* nameText, const char* valueText)
 IniNode::IniNode(const IniNode& other) : name(nullptr), str(nullptr), children(nullptr), next(nullptr)
 {
 	try {
-		CopyStr(&name, other.name);
-		CopyStr(&str, other.str);
+		ReplaceText(&name, other.name);
+		ReplaceText(&str, other.str);
 		children = other.children != nullptr ? Create<NodeList>(*other.children) : Create<NodeList>();
 	} catch (...) {
 		DeleteStr(name);
@@ -106,6 +122,10 @@ IniNode::IniNode(const IniNode& other) : name(nullptr), str(nullptr), children(n
 
 IniNode::~IniNode()
 {
+	// A node that its list's Clear does not destroy may have left the list by hand: no index may
+	// reach it any more.
+	if (!NodeIndex::Clearing::Now())
+		NodeIndex::Unsettle();
 	delete children;
 	DeleteStr(name);
 	DeleteStr(str);
@@ -120,6 +140,7 @@ IniNode& IniNode::operator=(const IniNode& other)
 	std::swap(name, copy.name);
 	std::swap(str, copy.str);
 	std::swap(children, copy.children);
+	NodeIndex::Unsettle();
 	return *this;
 }
 
@@ -137,9 +158,10 @@ void IniNode::CopyStr(char** field, const char* src)
 {
 	if (field == nullptr || src == nullptr)
 		return;
-	char* copy = DuplicateText(src);
-	DeleteStr(*field);
-	*field = copy;
+	ReplaceText(field, src);
+	// Any field but this node's value may be a name in an indexed list.
+	if (field != &str)
+		NodeIndex::Unsettle();
 }
 
 char* IniNode::AllocStr(unsigned long size)
@@ -180,6 +202,17 @@ NodeList::~NodeList()
 	Clear();
 }
 
+namespace {
+
+// A list that reaches these counts without an index has one made: at the first, and again at
+// each power of two when memory was short before.
+bool IsTimeToIndex(int32_t count)
+{
+	return count == NodeIndex::kIndexFrom || (count > NodeIndex::kIndexFrom && (count & (count - 1)) == 0);
+}
+
+} // namespace
+
 NodeList& NodeList::operator=(const NodeList& other)
 {
 	Clone(other);
@@ -207,14 +240,30 @@ void NodeList::Clone(const NodeList& other)
 
 void NodeList::Add(IniNode* node)
 {
+	if (node != nullptr)
+		IniNodes::Add(*this, node, fIndex != nullptr ? NodeIndex::Hash(node->name) : 0);
+}
+
+void IniNodes::Add(NodeList& list, IniNode* node, uint32_t hash)
+{
 	if (node == nullptr)
 		return;
-	if (head == nullptr)
-		head = node;
+	NodeIndex* index = list.fIndex;
+	const bool indexed = index != nullptr && index->InSync(list);
+	if (list.head == nullptr)
+		list.head = node;
 	else
-		tail->next = node;
-	tail = node;
-	count++;
+		list.tail->next = node;
+	list.tail = node;
+	list.count++;
+	if (indexed) {
+		if (index->Appended(node, hash))
+			index->Saw(list);
+		else
+			NodeIndex::Drop(list);
+	} else if (index == nullptr && IsTimeToIndex(list.count)) {
+		NodeIndex::Make(list);
+	}
 }
 
 IniNode* NodeList::Add(const char* name)
@@ -229,17 +278,24 @@ IniNode* NodeList::Remove()
 	IniNode* node = head;
 	if (node == nullptr)
 		return nullptr;
+	const bool indexed = fIndex != nullptr && fIndex->InSync(*this);
 	head = node->next;
 	if (head == nullptr)
 		tail = nullptr;
 	// Unlinked for good, so the caller may add it to a list again.
 	node->next = nullptr;
 	count--;
+	if (indexed) {
+		fIndex->RemovedHead(node);
+		fIndex->Saw(*this);
+	}
 	return node;
 }
 
 void NodeList::Clear()
 {
+	NodeIndex::Drop(*this);
+	NodeIndex::Clearing clearing;
 	while (IniNode* node = Remove())
 		delete node;
 }
@@ -251,11 +307,25 @@ int32_t NodeList::Count() const
 
 IniNode* NodeList::FindNode(const char* name) const
 {
+	uint32_t hash;
+	return IniNodes::FindNode(*this, name, &hash);
+}
+
+IniNode* IniNodes::FindNode(const NodeList& list, const char* name, uint32_t* hash)
+{
+	*hash = 0;
 	if (name == nullptr)
 		return nullptr;
+	// Fields changed behind the index leave it unsure: it is made again from the links.
+	if (list.fIndex != nullptr ? !list.fIndex->InSync(list) : list.count >= NodeIndex::kIndexFrom)
+		NodeIndex::Make(list);
+	if (list.fIndex != nullptr) {
+		*hash = NodeIndex::Hash(name);
+		return list.fIndex->Find(list, name, *hash);
+	}
 	// Most names of a list differ from the one sought in their first byte: those cost no call.
 	const char first = name[0];
-	for (IniNode* node = head; node != nullptr; node = node->next) {
+	for (IniNode* node = list.head; node != nullptr; node = node->next) {
 		if (node->name != nullptr && node->name[0] == first && std::strcmp(node->name, name) == 0)
 			return node;
 	}

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "IniMemory.h"
+#include "IniNodes.h"
 #include "IniText.h"
 
 #include <algorithm>
@@ -82,7 +83,8 @@ char* CopySpan(const char* start, size_t length)
 void MergeKey(IniNode* section, const char* name, const char* value, size_t length)
 {
 	NodeList* keys = section->children;
-	if (IniNode* key = keys->FindNode(name)) {
+	uint32_t hash;
+	if (IniNode* key = IniNodes::FindNode(*keys, name, &hash)) {
 		char* text = CopySpan(value, length);
 		key->DeleteStr(key->str);
 		key->str = text;
@@ -96,7 +98,7 @@ void MergeKey(IniNode* section, const char* name, const char* value, size_t leng
 		delete key;
 		throw;
 	}
-	keys->Add(key);
+	IniNodes::Add(*keys, key, hash);
 }
 
 // Merges the line that starts at line into document and returns the line's end, its LF or CR;

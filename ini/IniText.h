@@ -5,9 +5,11 @@
 #pragma once
 
 #include "IniFile.h"
+#include "ReplaceFile.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace IniText {
 
@@ -23,5 +25,10 @@ void LoadMemory(IniFile& document, const char* text, size_t size);
 // Writes document's text to the stream, which stays open. False when a step of output failed;
 // the stream then holds a part of the text.
 bool WriteStream(const IniFile& document, FILE* stream);
+
+// Replaces the file at path with document's text, as ReplaceFile does with `access` (Store is
+// this with FileAccess::AsBefore): false, with the reason in *why when it is not null, when the
+// file was not replaced. Throws IniFile::EInsufficientMemory before any file is touched.
+bool StoreFile(const IniFile& document, const char* path, FileAccess access, std::string* why);
 
 } // namespace IniText

@@ -6,6 +6,7 @@
 #include "ReplaceFile.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -43,10 +44,19 @@ bool IniText::WriteStream(const IniFile& document, FILE* file)
 
 bool IniFile::Store(const char* path, bool throwFileError)
 {
-	const bool stored = path != nullptr && ReplaceFile(path, FileAccess::AsBefore, [this](FILE* stream) {
-		                    return IniText::WriteStream(*this, stream);
-	                    });
+	const bool stored = path != nullptr && IniText::StoreFile(*this, path, FileAccess::AsBefore, nullptr);
 	if (!stored && throwFileError)
 		throw EFileError();
 	return stored;
+}
+
+bool IniText::StoreFile(const IniFile& document, const char* path, FileAccess access, std::string* why)
+{
+	try {
+		return ReplaceFile(
+		        path, access, [&document](FILE* stream) { return WriteStream(document, stream); }, why);
+	} catch (const std::bad_alloc&) {
+		// The file library runs out before it touches any file; the engine says it its own way.
+		IniMemory::OutOfMemory();
+	}
 }

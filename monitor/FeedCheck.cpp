@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "FeedCheckFraming.h"
 #include "FeedReply.h"
 #include "FeedRequest.h"
 #include "FeedTrouble.h"
 #include "Settings.h"
 #include "SiteConstants.h"
+#include "TroubleReport.h"
 
 namespace {
 
@@ -52,6 +54,24 @@ bool Connect(BNetEndpoint& endpoint, const char* host, int port, bool proxy)
 	return true;
 }
 
+TroubleReport& ReplyTrouble()
+{
+	// Never destroyed: a check thread may still end after main has returned.
+	static TroubleReport* report = new TroubleReport;
+	return *report;
+}
+
+// A broken reply is said once while replies break the same way, and once more when one is whole.
+void ReportReply(const std::string& trouble, const char* host, int port, bool proxy)
+{
+	const std::string where = std::string(proxy ? "the proxy " : "") + host + " port " + std::to_string(port);
+	if (trouble.empty())
+		ReplyTrouble().Fine("Newsperch: the replies from " + where + " are whole again");
+	else
+		ReplyTrouble().Trouble("Newsperch: the reply from " + where + " broke off: " + trouble +
+		                       "; only the items before that are listed");
+}
+
 } // namespace
 
 thread_id StartFeedCheck(const BHandler* view)
@@ -79,7 +99,10 @@ int32 RetrieveFromWendra(void* data)
 	BNetEndpoint endpoint(SOCK_STREAM);
 	endpoint.SetConnectTimeout(FEED_CONNECT_LIMIT);
 	std::string request;
-	if (proxyServer.Length() == 0) {
+	const bool proxy = proxyServer.Length() != 0;
+	const char* host = proxy ? proxyServer.String() : SITE_HOST;
+	int port = kDirectPort;
+	if (!proxy) {
 		if (!Connect(endpoint, SITE_HOST, kDirectPort, false))
 			return -1;
 		request = DirectFeedRequest(SITE_HOST);
@@ -88,7 +111,7 @@ int32 RetrieveFromWendra(void* data)
 		        ProxiedFeedRequestFor(SITE_HOST, proxyAuth.String(), static_cast<size_t>(proxyAuth.Length()));
 		Echo(proxied.echo);
 		// A port beyond 65535 is handed on as stored; the connect refuses it.
-		int port = proxyPort > 65535 ? -1 : static_cast<int>(proxyPort);
+		port = proxyPort > 65535 ? -1 : static_cast<int>(proxyPort);
 		if (!Connect(endpoint, proxyServer.String(), port, true))
 			return -1;
 		request = std::move(proxied.request);
@@ -96,32 +119,42 @@ int32 RetrieveFromWendra(void* data)
 	// A failed send is not looked at: the receive that follows then yields nothing.
 	endpoint.Send(request.data(), request.size(), 0);
 
-	WalkFeedReply(ReceiveFeedReply(endpoint, FEED_REPLY_LIMIT, FEED_REPLY_SILENCE),
-	              [&](const FeedItem& item) { Deliver(*messenger, item); });
+	std::string trouble;
+	std::string reply = ReceiveFeedReply(endpoint, FEED_REPLY_LIMIT, FEED_REPLY_SILENCE, &trouble);
+	ReportReply(trouble, host, port, proxy);
+	WalkFeedReply(std::move(reply), [&](const FeedItem& item) { Deliver(*messenger, item); });
 
 	messenger.reset();
 	endpoint.Close();
 	return 0;
 }
 
-std::string ReceiveFeedReply(BNetEndpoint& endpoint, bigtime_t limit, bigtime_t silence)
+std::string ReceiveFeedReply(BNetEndpoint& endpoint, bigtime_t limit, bigtime_t silence, std::string* trouble)
 {
 	// One reply may come in several pieces (headers and body written apart), so a single
-	// receive would lose every record behind the first piece.
+	// receive would lose every record behind the first piece. A peer that keeps the connection
+	// open is left at the reply's end as its framing gives it, not waited on for the silence.
+	FeedReplyFraming framing(FEED_REPLY_SIZE);
 	char buffer[FEED_REPLY_SIZE];
-	size_t received = 0;
+	bool received = false;
+	bool ended = false;
 	bigtime_t deadline = system_time() + limit;
-	while (received < sizeof(buffer)) {
+	while (!ended) {
 		bigtime_t left = deadline - system_time();
 		if (left <= 0)
 			break;
-		bigtime_t wait = received == 0 ? left : std::min(left, silence);
+		bigtime_t wait = received ? std::min(left, silence) : left;
 		if (endpoint.WaitForReadable(wait) != B_OK)
 			break;
-		ssize_t count = endpoint.Receive(buffer + received, sizeof(buffer) - received, 0);
+		ssize_t count = endpoint.Receive(buffer, sizeof(buffer), 0);
 		if (count <= 0)
 			break;
-		received += static_cast<size_t>(count);
+		received = true;
+		ended = !framing.Take(buffer, static_cast<size_t>(count));
 	}
-	return std::string(buffer, received);
+	if (!ended)
+		framing.Cut();
+	if (trouble != nullptr)
+		*trouble = framing.Trouble();
+	return framing.Text();
 }

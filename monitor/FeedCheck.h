@@ -16,11 +16,13 @@ class BNetEndpoint;
 // The two dots are the system's own: the thread has always had this name.
 constexpr const char* FEED_CHECK_THREAD_NAME = "Checking Wendra for updates..";
 
-// The most a reply may hold; a record that this cuts off is never delivered.
+// The most a reply's text may hold, its head and its decoded body together; a record that this
+// cuts off is never delivered.
 constexpr size_t FEED_REPLY_SIZE = 4096;
 // A connect gives up after this long.
 constexpr bigtime_t FEED_CONNECT_LIMIT = 10000000;
-// The reply is awaited at most this long, and ends once no byte has come for FEED_REPLY_SILENCE.
+// The reply is awaited at most this long, and ends once no byte has come for FEED_REPLY_SILENCE
+// (unless its framing ended it before).
 constexpr bigtime_t FEED_REPLY_LIMIT = 30000000;
 constexpr bigtime_t FEED_REPLY_SILENCE = 250000;
 
@@ -32,10 +34,16 @@ thread_id StartFeedCheck(const BHandler* view);
 
 // The thread function. `data` is a BMessenger made with new; the thread owns it and deletes it on
 // every path. Ends with 0 after a check that ran to its end, whatever the reply held, and with -1
-// when the connection could not be made.
+// when the connection could not be made. A reply whose framing was broken (a bad chunk size, a
+// body that ends before its length or its last chunk) is said on standard error when such
+// trouble starts and once more when a reply is whole again; its records before the fault are
+// delivered all the same.
 int32 RetrieveFromWendra(void* data);
 
-// Receives into one buffer of FEED_REPLY_SIZE bytes until it is full, the peer closes, `silence`
-// has passed after the last byte, or `limit` has passed in all. The bytes received; a failed
-// first receive gives an empty reply.
-std::string ReceiveFeedReply(BNetEndpoint& endpoint, bigtime_t limit, bigtime_t silence);
+// Receives the reply (FeedCheckFraming.h) until it ends: at its Content-Length, at its last chunk,
+// at a fault of its framing, with FEED_REPLY_SIZE bytes of text, when the peer closes, when
+// `silence` has passed after the last byte, or when `limit` has passed in all. The text the
+// record walk reads: the head as received and the body decoded; a failed first receive gives an
+// empty text. *trouble, when given, is set to what was wrong with the framing, or emptied.
+std::string ReceiveFeedReply(BNetEndpoint& endpoint, bigtime_t limit, bigtime_t silence,
+                             std::string* trouble = nullptr);

@@ -5,7 +5,6 @@
 #include <FindDirectory.h>
 #include <IniFile.h>
 #include <IniText.h>
-#include <ReplaceFile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -171,9 +170,7 @@ void SaveSettings(const char* proxyServer, const char* proxyAuth, uint32 proxyPo
 	// cannot be had (a folder or a pipe stands at the path, a link dangles, the settings folder
 	// is missing, the owner may not write the file) nothing is stored, and the reason is said.
 	std::string trouble;
-	if (ReplaceFile(
-	            path.text, FileAccess::OwnerOnly,
-	            [&file](FILE* stream) { return IniText::WriteStream(file, stream); }, &trouble))
+	if (IniText::StoreFile(file, path.text, FileAccess::OwnerOnly, &trouble))
 		SaveTrouble().Fine(std::string("settings: ") + path.text + " can be saved again");
 	else
 		SaveTrouble().Trouble(std::string("settings: cannot save to ") + path.text + ": " + trouble +

@@ -1,7 +1,10 @@
 // The INI engine and the codecs beside other libraries that do the same work, in one run: inih
 // (its entries kept the way our engine keeps them: sections in a vector, each with a vector of
 // keys, both searched linearly), GLib's GKeyFile and OpenSSL's Base64. Run it with repetitions;
-// the reporter then prints each work's medians and their ratio to ours.
+// the reporter then prints each work's medians and their ratio to ours, and how the time of the
+// works run at several sizes grows with the size: files of 1 MB to 10 MB in sections of 200 keys,
+// and one section of 3,000 to 100,000 keys, whose names share a prefix ("Key000123"). Before the
+// benchmarks it measures the heap that a document of 10 MB takes, ours and GKeyFile's.
 #include "AllocationCount.h"
 #include "RatioReporter.h"
 
@@ -19,6 +22,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <malloc.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -46,12 +53,45 @@ constexpr int kLargeSections = 200;
 constexpr int kLargeKeysEach = 20;
 constexpr size_t kBlockBytes = 1 << 20;
 
+// The grown files: megabytes of sections of kGrownKeysEach keys, and the keys of one section.
+constexpr int kGrownMegabytes[] = {1, 2, 5, 10};
+constexpr int kGrownKeysEach = 200;
+constexpr int kWideKeys[] = {3000, 10000, 30000, 100000};
+
 using Clock = std::chrono::steady_clock;
 
 struct Name {
 	std::string section;
 	std::string key;
 };
+
+// A file of keys named "Key" and six digits, in sections named "Section" and five digits, and
+// the names of its keys.
+struct GrownFile {
+	std::string path;
+	size_t bytes = 0;
+	std::vector<Name> names;
+};
+
+// Appends sections of keysEach keys to text until it holds at least bytes (or one section when
+// bytes is 0), noting each name.
+void AppendSections(std::string& text, std::vector<Name>& names, size_t bytes, int keysEach)
+{
+	for (int s = 0; s == 0 || text.size() < bytes; s++) {
+		char section[24];
+		std::snprintf(section, sizeof section, "Section%05d", s);
+		text += "[" + std::string(section) + "]\n";
+		for (int k = 0; k < keysEach; k++) {
+			char line[64];
+			std::snprintf(line, sizeof line, "Key%06d=value %05d.%03d\n", k, s, k % 1000);
+			text += line;
+			char key[24];
+			std::snprintf(key, sizeof key, "Key%06d", k);
+			names.push_back({section, key});
+		}
+		text += "\n";
+	}
+}
 
 // The input files, in a folder of their own that lives as long as this object.
 class Fixtures {
@@ -82,6 +122,21 @@ public:
 		largePath = Write("large.ini", large);
 		largeBytes = large.size();
 
+		for (int megabytes : kGrownMegabytes) {
+			GrownFile& file = byMegabytes[megabytes];
+			std::string text;
+			AppendSections(text, file.names, static_cast<size_t>(megabytes) << 20, kGrownKeysEach);
+			file.path = Write(("grown-" + std::to_string(megabytes) + "MB.ini").c_str(), text);
+			file.bytes = text.size();
+		}
+		for (int keys : kWideKeys) {
+			GrownFile& file = byKeys[keys];
+			std::string text;
+			AppendSections(text, file.names, 0, keys);
+			file.path = Write(("wide-" + std::to_string(keys) + ".ini").c_str(), text);
+			file.bytes = text.size();
+		}
+
 		// Bytes that no encoder can take a shortcut through.
 		uint32_t state = 2463534242u;
 		block.resize(kBlockBytes);
@@ -106,6 +161,8 @@ public:
 	std::string largePath;
 	size_t largeBytes = 0;
 	std::vector<Name> largeNames;
+	std::map<int, GrownFile> byMegabytes;
+	std::map<int, GrownFile> byKeys;
 	std::string block;
 
 private:
@@ -244,12 +301,12 @@ void LoadKeyFile(benchmark::State& state, const std::string& path, int keys)
 	}
 }
 
-void LookUpOurs(benchmark::State& state, const Fixtures& fixtures)
+void LookUpOurs(benchmark::State& state, const std::string& path, const std::vector<Name>& names)
 {
 	IniFile document;
-	document.Load(fixtures.largePath.c_str(), false);
+	document.Load(path.c_str(), false);
 	for (auto _ : state) {
-		for (const Name& name : fixtures.largeNames)
+		for (const Name& name : names)
 			benchmark::DoNotOptimize(document.FindKey(name.section.c_str(), name.key.c_str()));
 	}
 }
@@ -264,12 +321,12 @@ void LookUpInih(benchmark::State& state, const Fixtures& fixtures)
 	}
 }
 
-void LookUpKeyFile(benchmark::State& state, const Fixtures& fixtures)
+void LookUpKeyFile(benchmark::State& state, const std::string& path, const std::vector<Name>& names)
 {
 	KeyFilePtr file(g_key_file_new());
-	g_key_file_load_from_file(file.get(), fixtures.largePath.c_str(), G_KEY_FILE_NONE, nullptr);
+	g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr);
 	for (auto _ : state) {
-		for (const Name& name : fixtures.largeNames) {
+		for (const Name& name : names) {
 			// The only way to a value is a copy of it.
 			gchar* value = g_key_file_get_value(file.get(), name.section.c_str(), name.key.c_str(), nullptr);
 			benchmark::DoNotOptimize(value);
@@ -385,6 +442,102 @@ void DecodeMail(benchmark::State& state, const Fixtures& fixtures)
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixtures.block.size()));
 }
 
+// The grown files, each size of the work a benchmark argument: megabytes, or keys of one section.
+void RegisterGrown(const Fixtures& f)
+{
+	using benchmark::RegisterBenchmark;
+	using benchmark::State;
+	const auto sized = [](benchmark::internal::Benchmark* benchmark, const auto& sizes) {
+		for (int size : sizes)
+			benchmark->Arg(size);
+		return benchmark;
+	};
+	const auto byMegabytes = [&f](State& s) -> const GrownFile& {
+		return f.byMegabytes.at(static_cast<int>(s.range(0)));
+	};
+	const auto byKeys = [&f](State& s) -> const GrownFile& {
+		return f.byKeys.at(static_cast<int>(s.range(0)));
+	};
+	struct Grown {
+		const char* work;
+		std::function<const GrownFile&(State&)> file;
+		const int* sizes;
+		size_t count;
+	};
+	const Grown grown[] = {
+	        {"MB", byMegabytes, kGrownMegabytes, std::size(kGrownMegabytes)},
+	        {"Wide", byKeys, kWideKeys, std::size(kWideKeys)},
+	};
+	for (const Grown& g : grown) {
+		const std::vector<int> sizes(g.sizes, g.sizes + g.count);
+		const std::string load = std::string("Load") + g.work;
+		const std::string lookUp = std::string("LookUpEveryKey") + g.work;
+		sized(RegisterBenchmark((load + "/ours").c_str(),
+		                        [file = g.file](State& s) {
+			                        const GrownFile& grownFile = file(s);
+			                        LoadOurs(s, grownFile.path, static_cast<int>(grownFile.names.size()));
+		                        }),
+		      sizes)
+		        ->UseManualTime()
+		        ->Unit(benchmark::kMillisecond);
+		sized(RegisterBenchmark((load + "/gkeyfile").c_str(),
+		                        [file = g.file](State& s) {
+			                        const GrownFile& grownFile = file(s);
+			                        LoadKeyFile(s, grownFile.path, static_cast<int>(grownFile.names.size()));
+		                        }),
+		      sizes)
+		        ->UseManualTime()
+		        ->Unit(benchmark::kMillisecond);
+		sized(RegisterBenchmark((lookUp + "/ours").c_str(),
+		                        [file = g.file](State& s) {
+			                        const GrownFile& grownFile = file(s);
+			                        LookUpOurs(s, grownFile.path, grownFile.names);
+		                        }),
+		      sizes)
+		        ->UseRealTime()
+		        ->Unit(benchmark::kMillisecond);
+		sized(RegisterBenchmark((lookUp + "/gkeyfile").c_str(),
+		                        [file = g.file](State& s) {
+			                        const GrownFile& grownFile = file(s);
+			                        LookUpKeyFile(s, grownFile.path, grownFile.names);
+		                        }),
+		      sizes)
+		        ->UseRealTime()
+		        ->Unit(benchmark::kMillisecond);
+	}
+}
+
+// The heap in use: the arena's allocated chunks and the blocks mapped on their own.
+size_t HeapInUse()
+{
+	const struct mallinfo2 info = mallinfo2();
+	return info.uordblks + info.hblkhd;
+}
+
+// The heap that a loaded document of the largest grown file takes, ours and GKeyFile's. Measured
+// before any other benchmark, while no freed slot of ours waits for reuse.
+std::string HeapAfterLargestLoad(const Fixtures& f)
+{
+	const GrownFile& file = f.byMegabytes.at(kGrownMegabytes[std::size(kGrownMegabytes) - 1]);
+	size_t before = HeapInUse();
+	auto document = std::make_unique<IniFile>();
+	document->Load(file.path.c_str(), false);
+	const size_t ours = HeapInUse() - before;
+	document.reset();
+	before = HeapInUse();
+	KeyFilePtr keyFile(g_key_file_new());
+	g_key_file_load_from_file(keyFile.get(), file.path.c_str(), G_KEY_FILE_NONE, nullptr);
+	const size_t theirs = HeapInUse() - before;
+	keyFile.reset();
+	char line[160];
+	std::snprintf(line, sizeof line,
+	              "heap after a load of %zu bytes: ours %.1f MB, gkeyfile %.1f MB (ratio %.2f: above 1, ours "
+	              "is smaller)\n",
+	              file.bytes, static_cast<double>(ours) / 1e6, static_cast<double>(theirs) / 1e6,
+	              ours > 0 ? static_cast<double>(theirs) / static_cast<double>(ours) : 0.0);
+	return line;
+}
+
 void Register(const Fixtures& f)
 {
 	using benchmark::RegisterBenchmark;
@@ -408,9 +561,14 @@ void Register(const Fixtures& f)
 	RegisterBenchmark("LoadLarge/gkeyfile", [&f, largeKeys](State& s) {
 		LoadKeyFile(s, f.largePath, largeKeys);
 	})->UseManualTime();
-	RegisterBenchmark("LookUpEveryKey/ours", [&f](State& s) { LookUpOurs(s, f); })->UseRealTime();
+	RegisterBenchmark("LookUpEveryKey/ours", [&f](State& s) {
+		LookUpOurs(s, f.largePath, f.largeNames);
+	})->UseRealTime();
 	RegisterBenchmark("LookUpEveryKey/inih_vector", [&f](State& s) { LookUpInih(s, f); })->UseRealTime();
-	RegisterBenchmark("LookUpEveryKey/gkeyfile", [&f](State& s) { LookUpKeyFile(s, f); })->UseRealTime();
+	RegisterBenchmark("LookUpEveryKey/gkeyfile", [&f](State& s) {
+		LookUpKeyFile(s, f.largePath, f.largeNames);
+	})->UseRealTime();
+	RegisterGrown(f);
 	RegisterBenchmark("StoreOverLarge/ours", [&f](State& s) { StoreOurs(s, f); })->UseRealTime();
 	RegisterBenchmark("StoreOverLarge/gkeyfile", [&f](State& s) { StoreKeyFile(s, f); })->UseRealTime();
 	RegisterBenchmark("WriteData1MiB/ours", [&f](State& s) { WriteDataOurs(s, f); })->UseRealTime();
@@ -433,9 +591,12 @@ int main(int argc, char** argv)
 	const Fixtures fixtures;
 	std::printf("settings file %zu bytes; large file %zu bytes, %zu keys\n", sizeof kSettingsText - 1,
 	            fixtures.largeBytes, fixtures.largeNames.size());
+	const std::string heap = HeapAfterLargestLoad(fixtures);
+	std::fputs(heap.c_str(), stdout);
 	Register(fixtures);
 	RatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
+	std::fputs(("\n" + heap).c_str(), stdout);
 	benchmark::Shutdown();
 	return 0;
 }

@@ -1,6 +1,8 @@
 #include "RatioReporter.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 
 namespace {
@@ -35,6 +37,26 @@ std::string WithSpread(double median, double deviation)
 	return text;
 }
 
+// The slope of log(time) over log(size), fitted by least squares.
+double FittedExponent(const std::vector<std::pair<double, double>>& points)
+{
+	double meanX = 0;
+	double meanY = 0;
+	for (const auto& [size, time] : points) {
+		meanX += std::log(size);
+		meanY += std::log(time);
+	}
+	meanX /= static_cast<double>(points.size());
+	meanY /= static_cast<double>(points.size());
+	double covariance = 0;
+	double variance = 0;
+	for (const auto& [size, time] : points) {
+		covariance += (std::log(size) - meanX) * (std::log(time) - meanY);
+		variance += (std::log(size) - meanX) * (std::log(size) - meanX);
+	}
+	return variance > 0 ? covariance / variance : 0.0;
+}
+
 } // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
@@ -47,16 +69,24 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 		const size_t slash = name.rfind('/');
 		if (slash == std::string::npos)
 			continue;
-		const std::string work = name.substr(0, slash);
+		const std::string& size = run.run_name.args;
+		const std::string work = name.substr(0, slash) + (size.empty() ? "" : "/" + size);
 		const std::string implementation = name.substr(slash + 1);
+		const std::string key = work + "/" + implementation;
 		if (fImplementations.find(work) == fImplementations.end())
 			fWorks.push_back(work);
 		std::vector<std::string>& implementations = fImplementations[work];
-		if (fResults.find(name) == fResults.end())
+		if (fResults.find(key) == fResults.end())
 			implementations.push_back(implementation);
-		Result& result = fResults[name];
+		Result& result = fResults[key];
 		if (run.aggregate_name == "median") {
 			result.medianNanoseconds = Nanoseconds(run, run.GetAdjustedRealTime());
+			const double n = size.empty() ? 0 : std::strtod(size.c_str(), nullptr);
+			if (n > 0) {
+				if (fSeries.find(name) == fSeries.end())
+					fSeriesOrder.push_back(name);
+				fSeries[name].push_back({n, result.medianNanoseconds});
+			}
 			const auto counter = run.counters.find("allocs/key");
 			if (counter != run.counters.end())
 				result.allocationsPerKey = counter->second.value;
@@ -102,6 +132,22 @@ void RatioReporter::Finalize()
 			                                        : 0.0);
 			out << line;
 		}
+	}
+	bool headed = false;
+	for (const std::string& name : fSeriesOrder) {
+		const auto& points = fSeries[name];
+		if (points.size() < 2)
+			continue;
+		if (!headed) {
+			out << "\nGrowth of the median time with the size n of the work: n^k fitted over the sizes run\n";
+			std::snprintf(line, sizeof line, "%-32s %-24s %s\n", "work", "sizes", "k");
+			out << line;
+			headed = true;
+		}
+		char sizes[64];
+		std::snprintf(sizes, sizeof sizes, "%g to %g", points.front().first, points.back().first);
+		std::snprintf(line, sizeof line, "%-32s %-24s %.2f\n", name.c_str(), sizes, FittedExponent(points));
+		out << line;
 	}
 	out.flush();
 }

@@ -61,13 +61,14 @@ void BM_Store(benchmark::State& state)
 	std::remove(path.c_str());
 }
 
-// One large section shows the cost of its keys' linear searches, which grows with their square.
+// One large section: its keys are found through the list's index, so the load grows with the keys.
 BENCHMARK(BM_Load)
         ->Args({1, 4})
         ->Args({200, 50})
         ->Args({1, 1000})
         ->Args({1, 3000})
         ->Args({1, 10000})
+        ->Args({1, 100000})
         ->UseManualTime();
 // Store waits for fsync: the processor time would leave most of the wait out.
 BENCHMARK(BM_Store)->Args({1, 4})->Args({200, 50})->UseRealTime();

@@ -1,81 +1,38 @@
-// The one thread that owns the desktop front end's session-bus connections: every sd-bus call of
-// the front end runs on it. Other threads hand it work with Post and return at once; it polls the
-// attached connections' descriptors, a wake-up pipe and its own timers, and runs what is due.
-// Posted tasks run in the order they were posted; timers in the order of their deadlines.
+// The one thread that owns the desktop front end's session-bus connections: the host's event loop
+// (EventLoop.h) run on a thread of its own, with the connections as its sources, so that every
+// sd-bus call of the front end runs on it. Other threads hand it work with Post and return at
+// once.
 #pragma once
-
-#include <SupportDefs.h>
 
 #include <systemd/sd-bus.h>
 
-#include <atomic>
 #include <functional>
 #include <map>
-#include <mutex>
-#include <thread>
-#include <vector>
+
+#include "EventLoop.h"
 
 namespace DeskbarHost {
 
-class BusLoop {
+class BusLoop : public EventLoop {
 public:
-	BusLoop() = default;
-	// Stops the loop.
-	~BusLoop();
-	BusLoop(const BusLoop&) = delete;
-	BusLoop& operator=(const BusLoop&) = delete;
+	typedef EventLoop::Id TimerId;
 
-	// Starts the thread. B_ERROR when the wake-up pipe cannot be made.
-	status_t Start();
-	// Runs `last` on the loop's thread after the tasks posted before it (so that it can release
-	// what they used), then ends the thread and waits for it. Tasks posted afterwards are dropped.
-	// Any thread but the loop's; does nothing the second time.
-	void Stop(std::function<void()> last = nullptr);
-
-	// Any thread. False (and the task dropped) once Stop has begun.
-	bool Post(std::function<void()> task);
-
-	// The rest on the loop's thread only.
-	typedef uint64 TimerId;
-	// Runs `task` once, `delay` microseconds from now, unless cancelled first.
-	TimerId After(bigtime_t delay, std::function<void()> task);
-	// Cancelling a timer that ran or was cancelled already does nothing.
-	void Cancel(TimerId timer);
-
-	// Polls and processes `bus` (which the caller keeps owning) until Detach. When processing fails
-	// (the bus has gone), the loop detaches it and calls `lost` with the error.
+	// The loop's thread only. Processes `bus` (which the caller keeps owning) whenever it has
+	// something to do, until Detach. When processing fails (the bus has gone), the loop detaches
+	// it and calls `lost` with the error.
 	void Attach(sd_bus* bus, std::function<void(int error)> lost);
 	void Detach(sd_bus* bus);
 
-	bool OnLoopThread() const { return std::this_thread::get_id() == fThread.get_id(); }
-
 private:
-	void Run();
-	void Wake();
-	void RunTasks();
-	// The poll timeout in milliseconds (-1 for none) after processing every bus.
-	int ProcessBuses();
-	void RunDueTimers();
-	int TimerTimeout() const;
+	// Processes what the connection has; false once it failed (and was detached).
+	bool Process(sd_bus* bus);
 
-	std::thread fThread;
-	int fWake[2] = {-1, -1};
-
-	std::mutex fLock;
-	// Guarded by fLock.
-	std::vector<std::function<void()>> fTasks;
-	bool fStopping = false;
-	std::atomic<bool> fEnd{false};
-
-	// The loop's thread only.
 	struct Connection {
-		sd_bus* bus;
+		EventLoop::Id source = 0;
 		std::function<void(int error)> lost;
 	};
-	std::vector<Connection> fBuses;
-	// By deadline (CLOCK_MONOTONIC microseconds), then by id.
-	std::multimap<uint64, std::pair<TimerId, std::function<void()>>> fTimers;
-	TimerId fNextTimer = 1;
+	// The loop's thread only.
+	std::map<sd_bus*, Connection> fBuses;
 };
 
 } // namespace DeskbarHost

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
+
+#include "PeerArguments.h"
 
 namespace DeskbarHost {
 
@@ -20,14 +21,14 @@ int AppendValue(sd_bus_message* m, const MenuValue& value)
 	return sd_bus_message_append(m, "v", "s", std::get<std::string>(value).c_str());
 }
 
-// a{sv} of the node's properties, only those named in `names` unless it is empty.
-int AppendProperties(sd_bus_message* m, const MenuProperties& properties, const std::set<std::string>& names)
+// a{sv} of the node's properties that `names` chose.
+int AppendProperties(sd_bus_message* m, const MenuProperties& properties, const NameChoice& names)
 {
 	int r = sd_bus_message_open_container(m, 'a', "{sv}");
 	for (const auto& [name, value] : properties) {
 		if (r < 0)
 			return r;
-		if (!names.empty() && names.count(name) == 0)
+		if (!names.Includes(name))
 			continue;
 		r = sd_bus_message_open_container(m, 'e', "sv");
 		if (r >= 0)
@@ -41,7 +42,7 @@ int AppendProperties(sd_bus_message* m, const MenuProperties& properties, const 
 }
 
 // (ia{sv}av) with the children down to `depth` levels (-1: all of them).
-int AppendNode(sd_bus_message* m, const MenuNode& node, int32 depth, const std::set<std::string>& names)
+int AppendNode(sd_bus_message* m, const MenuNode& node, int32 depth, const NameChoice& names)
 {
 	int r = sd_bus_message_open_container(m, 'r', "ia{sv}av");
 	if (r >= 0)
@@ -73,30 +74,12 @@ void Collect(const MenuNode& node, std::vector<const MenuNode*>* out)
 		Collect(child, out);
 }
 
-std::set<std::string> ReadNames(sd_bus_message* call, int* result)
+// The event if it is one that the menu acts on, else nothing: the others are not kept.
+std::string Known(const char* event)
 {
-	char** strv = nullptr;
-	*result = sd_bus_message_read_strv(call, &strv);
-	std::set<std::string> names;
-	if (*result < 0 || strv == nullptr)
-		return names;
-	for (char** name = strv; *name != nullptr; name++) {
-		names.insert(*name);
-		free(*name);
-	}
-	free(strv);
-	return names;
-}
-
-std::vector<int32> ReadIds(sd_bus_message* call, int* result)
-{
-	const void* data = nullptr;
-	size_t size = 0;
-	*result = sd_bus_message_read_array(call, 'i', &data, &size);
-	std::vector<int32> ids;
-	if (*result >= 0 && data != nullptr)
-		ids.assign(static_cast<const int32*>(data), static_cast<const int32*>(data) + size / sizeof(int32));
-	return ids;
+	static const NameSet events = {"clicked", "opened"};
+	auto found = events.find(std::string_view(event));
+	return found != events.end() ? *found : std::string();
 }
 
 int UnknownId(sd_bus_error* error, int32 id)
@@ -111,10 +94,7 @@ DbusMenu::DbusMenu(BusLoop& loop, sd_bus* bus, Hooks hooks) : fLoop(loop), fBus(
 	fLayout.properties["children-display"] = std::string("submenu");
 }
 
-DbusMenu::~DbusMenu()
-{
-	AnswerAll();
-}
+DbusMenu::~DbusMenu() = default;
 
 bool DbusMenu::Export(std::string* error)
 {
@@ -124,10 +104,14 @@ bool DbusMenu::Export(std::string* error)
 	        SD_BUS_PROPERTY("TextDirection", "s", OnProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
 	        SD_BUS_PROPERTY("Status", "s", OnProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
 	        SD_BUS_PROPERTY("IconThemePath", "as", OnProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+	        // What each method reads of a peer's lists, and how much (PeerArguments.h): property
+	        // names up to kMostNames, those no entry has passed over; ids up to kMostIds; events
+	        // up to kMostEvents, each one's data up to kMostDataValues values and never kept.
 	        SD_BUS_METHOD("GetLayout", "iias", "u(ia{sv}av)", OnGetLayout, SD_BUS_VTABLE_UNPRIVILEGED),
 	        SD_BUS_METHOD("GetGroupProperties", "aias", "a(ia{sv})", OnGetGroupProperties,
 	                      SD_BUS_VTABLE_UNPRIVILEGED),
 	        SD_BUS_METHOD("GetProperty", "is", "v", OnGetProperty, SD_BUS_VTABLE_UNPRIVILEGED),
+	        // The data is not read: nothing follows it.
 	        SD_BUS_METHOD("Event", "isvu", "", OnEvent, SD_BUS_VTABLE_UNPRIVILEGED),
 	        SD_BUS_METHOD("EventGroup", "a(isvu)", "ai", OnEventGroup, SD_BUS_VTABLE_UNPRIVILEGED),
 	        SD_BUS_METHOD("AboutToShow", "i", "b", OnAboutToShow, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -150,17 +134,15 @@ bool DbusMenu::Export(std::string* error)
 void DbusMenu::Publish(const InterfaceHost::MenuDescription& menu)
 {
 	MenuNode layout = fIds.Build(menu);
-	if (layout == fLayout) {
-		AnswerAll();
+	if (layout == fLayout)
 		return;
-	}
 	bool sameShape = SameShape(layout, fLayout);
 	PropertyChanges changes = DiffProperties(fLayout, layout);
 	fLayout = std::move(layout);
 	fRevision++;
-	if (!sameShape) {
-		sd_bus_emit_signal(fBus, kPath, kInterface, "LayoutUpdated", "ui", fRevision, int32(0));
-	} else if (!changes.Empty()) {
+	// Every change is a new layout: some panels refetch only on LayoutUpdated.
+	sd_bus_emit_signal(fBus, kPath, kInterface, "LayoutUpdated", "ui", fRevision, int32(0));
+	if (sameShape && !changes.Empty()) {
 		sd_bus_message* signal = nullptr;
 		int r = sd_bus_message_new_signal(fBus, &signal, kPath, kInterface, "ItemsPropertiesUpdated");
 		MessageHandle owned(signal);
@@ -172,7 +154,7 @@ void DbusMenu::Publish(const InterfaceHost::MenuDescription& menu)
 			if (r >= 0)
 				r = sd_bus_message_append(signal, "i", id);
 			if (r >= 0)
-				r = AppendProperties(signal, properties, {});
+				r = AppendProperties(signal, properties, NameChoice());
 			if (r >= 0)
 				r = sd_bus_message_close_container(signal);
 		}
@@ -201,7 +183,6 @@ void DbusMenu::Publish(const InterfaceHost::MenuDescription& menu)
 		if (r >= 0)
 			sd_bus_send(fBus, signal, nullptr);
 	}
-	AnswerAll();
 }
 
 int DbusMenu::OnProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
@@ -225,12 +206,15 @@ int DbusMenu::OnGetLayout(sd_bus_message* call, void* self, sd_bus_error* error)
 	int r = sd_bus_message_read(call, "ii", &parent, &depth);
 	if (r < 0)
 		return r;
-	std::set<std::string> names = ReadNames(call, &r);
+	NameChoice names;
+	r = ReadNames(call, MenuPropertyNames(), kMostNames, &names, error);
 	if (r < 0)
 		return r;
 	const MenuNode* node = FindNode(menu->fLayout, parent);
 	if (node == nullptr)
 		return UnknownId(error, parent);
+	if (parent == 0)
+		menu->Served(call);
 	sd_bus_message* reply = nullptr;
 	r = sd_bus_message_new_method_return(call, &reply);
 	MessageHandle owned(reply);
@@ -243,14 +227,15 @@ int DbusMenu::OnGetLayout(sd_bus_message* call, void* self, sd_bus_error* error)
 	return sd_bus_send(nullptr, reply, nullptr);
 }
 
-int DbusMenu::OnGetGroupProperties(sd_bus_message* call, void* self, sd_bus_error*)
+int DbusMenu::OnGetGroupProperties(sd_bus_message* call, void* self, sd_bus_error* error)
 {
 	DbusMenu* menu = static_cast<DbusMenu*>(self);
-	int r = 0;
-	std::vector<int32> ids = ReadIds(call, &r);
+	std::vector<int32> ids;
+	int r = ReadIds(call, kMostIds, &ids, error);
 	if (r < 0)
 		return r;
-	std::set<std::string> names = ReadNames(call, &r);
+	NameChoice names;
+	r = ReadNames(call, MenuPropertyNames(), kMostNames, &names, error);
 	if (r < 0)
 		return r;
 	std::vector<const MenuNode*> nodes;
@@ -296,10 +281,12 @@ int DbusMenu::OnGetProperty(sd_bus_message* call, void* self, sd_bus_error* erro
 	const MenuNode* node = FindNode(menu->fLayout, id);
 	if (node == nullptr)
 		return UnknownId(error, id);
-	auto found = node->properties.find(name);
+	// A name is copied only when some entry may have it, and said back only in part.
+	auto known = MenuPropertyNames().find(std::string_view(name));
+	auto found = known != MenuPropertyNames().end() ? node->properties.find(*known) : node->properties.end();
 	if (found == node->properties.end())
-		return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "The entry %d has no property %s", int(id),
-		                         name);
+		return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "The entry %d has no property %.64s",
+		                         int(id), name);
 	sd_bus_message* reply = nullptr;
 	r = sd_bus_message_new_method_return(call, &reply);
 	MessageHandle owned(reply);
@@ -310,21 +297,32 @@ int DbusMenu::OnGetProperty(sd_bus_message* call, void* self, sd_bus_error* erro
 	return sd_bus_send(nullptr, reply, nullptr);
 }
 
-bool DbusMenu::HandleEvent(int32 id, const std::string& event)
+DbusMenu::Handled DbusMenu::HandleEvent(int32 id, const std::string& event, const char* peer)
 {
 	const MenuNode* node = FindNode(fLayout, id);
 	if (node == nullptr)
-		return false;
+		return Handled::UnknownId;
 	if (event == "clicked" && node->choosable) {
+		if (fHooks.pace && !fHooks.pace(peer))
+			return Handled::Refused;
 		// Copied: the hook may lead to a new snapshot that replaces the node.
 		std::string label = node->label;
 		fHooks.choose(label);
-	} else if (event == "opened" && (id == 0 || !node->children.empty())) {
-		fHooks.refresh();
+	} else if (event == "opened" && id == 0) {
+		fHooks.opened();
 	}
 	// "closed" and "hovered" choose nothing: a menu closed without a click leaves the view as it was.
-	return true;
+	return Handled::Done;
 }
+
+namespace {
+
+int TooFast(sd_bus_error* error)
+{
+	return sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED, "Clicks come faster than a person clicks");
+}
+
+} // namespace
 
 int DbusMenu::OnEvent(sd_bus_message* call, void* self, sd_bus_error* error)
 {
@@ -335,24 +333,39 @@ int DbusMenu::OnEvent(sd_bus_message* call, void* self, sd_bus_error* error)
 	if (r < 0)
 		return r;
 	std::string name = event;
-	if (!menu->HandleEvent(id, name))
+	switch (menu->HandleEvent(id, name, sd_bus_message_get_sender(call))) {
+	case Handled::UnknownId:
 		return UnknownId(error, id);
+	case Handled::Refused:
+		return TooFast(error);
+	case Handled::Done:
+		break;
+	}
 	return sd_bus_reply_method_return(call, "");
 }
 
 int DbusMenu::OnEventGroup(sd_bus_message* call, void* self, sd_bus_error* error)
 {
 	DbusMenu* menu = static_cast<DbusMenu*>(self);
+	// All are read before any is handled: a group refused is a group not acted on.
 	std::vector<std::pair<int32, std::string>> events;
 	int r = sd_bus_message_enter_container(call, 'a', "(isvu)");
-	while (r >= 0 && (r = sd_bus_message_enter_container(call, 'r', "isvu")) > 0) {
+	while (r >= 0 && (r = sd_bus_message_at_end(call, 0)) == 0) {
+		if (events.size() == kMostEvents)
+			return sd_bus_error_setf(error, SD_BUS_ERROR_LIMITS_EXCEEDED, "More than %zu events in one group",
+			                         kMostEvents);
 		int32 id = 0;
 		const char* event = nullptr;
-		r = sd_bus_message_read(call, "is", &id, &event);
+		size_t budget = kMostDataValues;
+		r = sd_bus_message_enter_container(call, 'r', "isvu");
 		if (r >= 0)
-			events.emplace_back(id, event);
+			r = sd_bus_message_read(call, "is", &id, &event);
 		if (r >= 0)
-			r = sd_bus_message_skip(call, "vu");
+			events.emplace_back(id, Known(event));
+		if (r >= 0)
+			r = SkipValue(call, &budget, error);
+		if (r >= 0)
+			r = sd_bus_message_skip(call, "u");
 		if (r >= 0)
 			r = sd_bus_message_exit_container(call);
 	}
@@ -361,10 +374,22 @@ int DbusMenu::OnEventGroup(sd_bus_message* call, void* self, sd_bus_error* error
 	if (r < 0)
 		return r;
 	std::vector<int32> unknown;
+	bool refused = false;
 	for (const auto& [id, event] : events) {
-		if (!menu->HandleEvent(id, event))
+		switch (menu->HandleEvent(id, event, sd_bus_message_get_sender(call))) {
+		case Handled::UnknownId:
 			unknown.push_back(id);
+			break;
+		case Handled::Refused:
+			refused = true;
+			break;
+		case Handled::Done:
+			break;
+		}
 	}
+	// The clicks within the pace were taken; the peer learns that the rest were not.
+	if (refused)
+		return TooFast(error);
 	if (!events.empty() && unknown.size() == events.size())
 		return UnknownId(error, unknown.front());
 	sd_bus_message* reply = nullptr;
@@ -386,68 +411,61 @@ int DbusMenu::OnAboutToShow(sd_bus_message* call, void* self, sd_bus_error* erro
 		return r;
 	if (FindNode(menu->fLayout, id) == nullptr)
 		return UnknownId(error, id);
-	menu->Wait(Waiting{MessageHandle(sd_bus_message_ref(call)), menu->fRevision, {}, {}, false});
-	// Answered once the snapshot is in, or when the wait ends.
-	return 1;
+	if (id == 0)
+		menu->fHooks.opened();
+	return sd_bus_reply_method_return(call, "b", int(menu->NeedsUpdate(call)));
 }
 
-int DbusMenu::OnAboutToShowGroup(sd_bus_message* call, void* self, sd_bus_error*)
+int DbusMenu::OnAboutToShowGroup(sd_bus_message* call, void* self, sd_bus_error* error)
 {
 	DbusMenu* menu = static_cast<DbusMenu*>(self);
-	int r = 0;
-	std::vector<int32> asked = ReadIds(call, &r);
+	std::vector<int32> asked;
+	int r = ReadIds(call, kMostIds, &asked, error);
 	if (r < 0)
 		return r;
-	Waiting waiting{MessageHandle(sd_bus_message_ref(call)), menu->fRevision, {}, {}, true};
-	for (int32 id : asked)
-		(FindNode(menu->fLayout, id) != nullptr ? waiting.ids : waiting.unknown).push_back(id);
-	menu->Wait(std::move(waiting));
-	return 1;
-}
-
-void DbusMenu::Wait(Waiting waiting)
-{
-	bool first = fWaiting.empty();
-	fWaiting.push_back(std::move(waiting));
-	if (!first)
-		return;
-	fWaitTimer = fLoop.After(kRefreshWait, [this] {
-		fWaitTimer = 0;
-		AnswerAll();
-	});
-	fHooks.refresh();
-}
-
-void DbusMenu::Answer(Waiting& waiting)
-{
-	bool changed = fRevision != waiting.revision;
-	if (!waiting.group) {
-		sd_bus_reply_method_return(waiting.call.get(), "b", int(changed));
-		return;
+	std::vector<int32> updates;
+	std::vector<int32> unknown;
+	bool needsUpdate = menu->NeedsUpdate(call);
+	for (int32 id : asked) {
+		if (FindNode(menu->fLayout, id) == nullptr)
+			unknown.push_back(id);
+		else if (needsUpdate)
+			updates.push_back(id);
+		if (id == 0)
+			menu->fHooks.opened();
 	}
 	sd_bus_message* reply = nullptr;
-	int r = sd_bus_message_new_method_return(waiting.call.get(), &reply);
+	r = sd_bus_message_new_method_return(call, &reply);
 	MessageHandle owned(reply);
-	std::vector<int32> updates = changed ? waiting.ids : std::vector<int32>();
 	if (r >= 0)
 		r = sd_bus_message_append_array(reply, 'i', updates.data(), updates.size() * sizeof(int32));
 	if (r >= 0)
-		r = sd_bus_message_append_array(reply, 'i', waiting.unknown.data(),
-		                                waiting.unknown.size() * sizeof(int32));
-	if (r >= 0)
-		sd_bus_send(nullptr, reply, nullptr);
+		r = sd_bus_message_append_array(reply, 'i', unknown.data(), unknown.size() * sizeof(int32));
+	if (r < 0)
+		return r;
+	return sd_bus_send(nullptr, reply, nullptr);
 }
 
-void DbusMenu::AnswerAll()
+bool DbusMenu::NeedsUpdate(sd_bus_message* call) const
 {
-	if (fWaitTimer != 0) {
-		fLoop.Cancel(fWaitTimer);
-		fWaitTimer = 0;
+	const char* sender = sd_bus_message_get_sender(call);
+	auto served = fServed.find(sender != nullptr ? sender : "");
+	return served == fServed.end() || served->second != fRevision;
+}
+
+void DbusMenu::Served(sd_bus_message* call)
+{
+	const char* sender = sd_bus_message_get_sender(call);
+	std::string name = sender != nullptr ? sender : "";
+	if (fServed.count(name) == 0) {
+		// Panels come and go with their connections; the oldest is forgotten first.
+		if (fServedOrder.size() >= kRememberedPeers) {
+			fServed.erase(fServedOrder.front());
+			fServedOrder.pop_front();
+		}
+		fServedOrder.push_back(name);
 	}
-	std::vector<Waiting> waiting;
-	waiting.swap(fWaiting);
-	for (Waiting& call : waiting)
-		Answer(call);
+	fServed[name] = fRevision;
 }
 
 } // namespace DeskbarHost

@@ -6,26 +6,25 @@
 
 #include <cstdio>
 #include <future>
+#include <set>
 #include <utility>
 
 #include "HostText.h"
-#include "MenuChooser.h"
+#include "MenuBroker.h"
 #include "NameWatch.h"
 #include "Notifier.h"
 #include "SoundChoices.h"
 #include "SoundsWindow.h"
 #include "StatusNotifierItem.h"
+#include "Troubles.h"
+#include "ViewWatcher.h"
 
 namespace DeskbarHost {
 
 namespace {
 
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-
-BPoint Center(BRect frame)
-{
-	return BPoint(float(int32((frame.left + frame.right) / 2)), float(int32((frame.top + frame.bottom) / 2)));
-}
+constexpr const char* kNoWatcher = "no StatusNotifierWatcher";
 
 // A stable id for the panel's own settings: the item's file name, else the item's name.
 std::string StableId(const TrayItem& item)
@@ -39,16 +38,16 @@ std::string StableId(const TrayItem& item)
 
 struct DesktopTray::Entry {
 	std::unique_ptr<StatusNotifierItem> item;
-	// The icon as the view draws it when it does not blink, and inverted over itself as the blink
-	// shows it; empty when the file has no mini icon, and the item then never asks for attention.
+	// The icon as the view draws it when it does not blink, for a notification's image; empty
+	// when the file has no mini icon.
 	IconPicture atRest;
-	IconPicture inverted;
 	bool registrationFailed = false;
-	// A click of ours ended the news: the icon at rest is the end of the blink, not a pause in it.
-	bool acknowledged = false;
-	BusLoop::TimerId settle = 0;
 	// Sounds since the item last asked for attention, for its tool tip.
 	int32 news = 0;
+	// When the panel last said it opens the menu.
+	std::chrono::steady_clock::time_point opened;
+	// The labels of the menu's top level as last published.
+	std::vector<std::string> labels;
 };
 
 DesktopTray::DesktopTray(HostServices& services) : fServices(services) {}
@@ -61,7 +60,7 @@ DesktopTray::~DesktopTray()
 status_t DesktopTray::Start()
 {
 	if (fLoop.Start() != B_OK) {
-		std::perror("deskbar: desktop tray");
+		Complain("the desktop tray cannot start its thread");
 		return B_ERROR;
 	}
 	std::promise<std::string> opened;
@@ -76,12 +75,6 @@ status_t DesktopTray::Start()
 		fLoop.Stop([this] { CloseBus(); });
 		return B_ERROR;
 	}
-	InterfaceHost::window_id tray = fServices.tray.WindowId();
-	fListener = InterfaceHost::WindowListeners().Install(
-	        [this, tray](InterfaceHost::window_id id, InterfaceHost::WindowEvent event) {
-		        if (id == tray && event == InterfaceHost::WindowEvent::PixelsChanged)
-			        CapturePictures();
-	        });
 	return B_OK;
 }
 
@@ -89,7 +82,6 @@ void DesktopTray::Stop()
 {
 	if (fStopped.exchange(true))
 		return;
-	InterfaceHost::WindowListeners().Remove(std::exchange(fListener, 0));
 	// The items' names go with their connections, and the watcher forgets them.
 	fLoop.Stop([this] { CloseBus(); });
 	fSound.Stop();
@@ -99,32 +91,78 @@ void DesktopTray::ItemAdded(const TrayItem& item)
 {
 	if (fStopped)
 		return;
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fShown[item.id] = item;
-	}
 	IconPicture atRest = MiniIconPicture(item.path);
 	fLoop.Post([this, item, atRest] { AddOnBus(item, atRest); });
-	// The panel has a menu to show from the start.
-	AskForMenu(item.id, MenuPick());
-}
-
-void DesktopTray::ItemRemoved(int32 id, const std::string&)
-{
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fShown.erase(id);
-		fPosted.erase(id);
-		fRequests.erase(id);
+	// The view drew and made its menu before it was added: the panel has them from the start.
+	ViewWatcher::View view;
+	if (fServices.views.Find(item.id, &view)) {
+		PictureChanged(item, view.picture);
+		MenuChanged(item, view.menu, view.menuRevision);
 	}
-	fLoop.Post([this, id] { fEntries.erase(id); });
 }
 
-void DesktopTray::SoundPlayed(const std::string& event)
+void DesktopTray::ItemRemoved(const TrayItem& item)
+{
+	fLoop.Post([this, id = item.id] { fEntries.erase(id); });
+}
+
+void DesktopTray::PictureChanged(const TrayItem& item, const InterfaceHost::Pixels& pixels)
+{
+	if (fStopped || pixels.bits.empty())
+		return;
+	IconPicture picture = CropPicture(pixels, BRect(0, 0, float(pixels.width - 1), float(pixels.height - 1)));
+	fLoop.Post([this, id = item.id, picture = std::move(picture)] {
+		auto found = fEntries.find(id);
+		if (found != fEntries.end())
+			found->second->item->SetPicture(picture);
+	});
+}
+
+void DesktopTray::AttentionChanged(const TrayItem& item, bool attention)
 {
 	if (fStopped)
 		return;
-	int32 id = Tray::ItemBeingServed();
+	fLoop.Post([this, id = item.id, attention] {
+		auto found = fEntries.find(id);
+		if (found != fEntries.end())
+			SetAttention(*found->second, attention);
+		// The blink's end is the news seen, however it came: a click, the menu opened, the
+		// notification's default action.
+		if (!attention && fNotifier != nullptr)
+			fNotifier->Seen(id);
+	});
+}
+
+void DesktopTray::MenuChanged(const TrayItem& item, const InterfaceHost::MenuDescription& menu, uint32)
+{
+	if (fStopped)
+		return;
+	fLoop.Post([this, id = item.id, menu] {
+		auto found = fEntries.find(id);
+		if (found == fEntries.end())
+			return;
+		Entry& entry = *found->second;
+		entry.item->Menu().Publish(menu);
+		// What the news brought is the entry that the menu gained.
+		std::set<std::string> before(entry.labels.begin(), entry.labels.end());
+		entry.labels.clear();
+		std::string gained;
+		for (const InterfaceHost::MenuEntry& item : menu.items) {
+			if (item.separator)
+				continue;
+			entry.labels.push_back(item.label);
+			if (gained.empty() && before.count(item.label) == 0)
+				gained = item.label;
+		}
+		if (fNotifier != nullptr && !gained.empty() && !before.empty())
+			fNotifier->Newest(id, gained);
+	});
+}
+
+void DesktopTray::SoundPlayed(const std::string& event, int32 id)
+{
+	if (fStopped)
+		return;
 	std::string soundId = SoundChoices::Load().SoundFor(event);
 	fLoop.Post([this, event, id, soundId] { SoundOnBus(event, id, soundId); });
 }
@@ -142,111 +180,14 @@ void DesktopTray::SoundsPreferencesOpened()
 	window->Show();
 }
 
-void DesktopTray::MenuOpened(const InterfaceHost::MenuDescription& menu)
-{
-	// Whoever opened the view's menu, it is the newest snapshot of it.
-	int32 id = ItemAt(menu.where);
-	if (id >= 0 && !fStopped)
-		fLoop.Post([this, id, menu] {
-			auto found = fEntries.find(id);
-			if (found != fEntries.end())
-				found->second->item->Menu().Publish(menu);
-		});
-}
-
-InterfaceHost::MenuChoice DesktopTray::AnswerMenu(const InterfaceHost::MenuDescription& menu)
-{
-	int32 id = ItemAt(menu.where);
-	MenuPick pick;
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		auto requests = fRequests.find(id);
-		if (requests != fRequests.end() && !requests->second.empty()) {
-			pick = requests->second.front().pick;
-			requests->second.pop_front();
-		}
-	}
-	InterfaceHost::MenuChoice choice;
-	std::string error;
-	// A label that has left the menu since the panel showed it chooses nothing.
-	if (!ResolveChoice(pick, menu, &choice, &error))
-		choice.clear();
-	return choice;
-}
-
 void DesktopTray::Click(int32 id, uint32 buttons)
 {
-	TrayItem item;
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		auto found = fShown.find(id);
-		if (found == fShown.end())
-			return;
-		item = found->second;
-	}
-	InterfaceHost::window_id tray = fServices.tray.WindowId();
-	BPoint where = Center(item.frame);
-	InterfaceHost::PostMouseDown(tray, where, buttons, false, kDesktopTrayOrigin);
-	InterfaceHost::PostMouseUp(tray, where);
-}
-
-void DesktopTray::AskForMenu(int32 id, const MenuPick& pick)
-{
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		if (fShown.count(id) == 0)
-			return;
-		std::deque<MenuRequest>& requests = fRequests[id];
-		auto now = std::chrono::steady_clock::now();
-		// A click whose menu never opened (the view took it otherwise) leaves its request behind.
-		while (!requests.empty() && now - requests.front().asked > kRequestLife)
-			requests.pop_front();
-		// Any menu that opens is a snapshot: one asked for already will do.
-		if (pick.kind == MenuPick::Kind::None && !requests.empty())
-			return;
-		requests.push_back(MenuRequest{pick, now});
-	}
-	Click(id, B_SECONDARY_MOUSE_BUTTON);
-}
-
-int32 DesktopTray::ItemAt(BPoint where)
-{
-	InterfaceHost::WindowInfo tray;
-	if (InterfaceHost::GetWindow(fServices.tray.WindowId(), &tray) != B_OK)
-		return -1;
-	BPoint inTray = where - tray.frame.LeftTop();
-	std::lock_guard<std::mutex> guard(fLock);
-	for (const auto& [id, item] : fShown) {
-		if (item.frame.Contains(inTray))
-			return id;
-	}
-	return -1;
+	fServices.views.Click(id, buttons, kSessionBusOrigin);
 }
 
 void DesktopTray::Complain(const std::string& text)
 {
-	std::fprintf(stderr, "deskbar: %s\n", text.c_str());
-}
-
-void DesktopTray::CapturePictures()
-{
-	InterfaceHost::Pixels pixels;
-	if (InterfaceHost::GetPixels(fServices.tray.WindowId(), &pixels) != B_OK)
-		return;
-	std::vector<std::pair<int32, IconPicture>> changed;
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		for (const auto& [id, item] : fShown) {
-			IconPicture picture = CropPicture(pixels, item.frame);
-			IconPicture& posted = fPosted[id];
-			if (picture == posted)
-				continue;
-			posted = picture;
-			changed.emplace_back(id, std::move(picture));
-		}
-	}
-	for (auto& [id, picture] : changed)
-		fLoop.Post([this, id = id, picture = std::move(picture)] { PictureOnBus(id, picture); });
+	SayTrouble(text);
 }
 
 bool DesktopTray::OpenBus(std::string* error)
@@ -263,8 +204,9 @@ bool DesktopTray::OpenBus(std::string* error)
 	fNotifier = std::make_unique<Notifier>(
 	        fBus.get(),
 	        [this](const std::set<int32>& items) {
+		        // The default action of the notification is a click on the view, as Activate is.
 		        for (int32 id : items)
-			        Acknowledge(id);
+			        Click(id, B_PRIMARY_MOUSE_BUTTON);
 	        },
 	        [this](const std::string& text) { Complain(text); });
 	if (!fNotifier->Start(error))
@@ -289,21 +231,12 @@ void DesktopTray::AddOnBus(const TrayItem& tray, const IconPicture& atRest)
 	int32 id = tray.id;
 	auto entry = std::make_unique<Entry>();
 	entry->atRest = atRest;
-	entry->inverted = Inverted(atRest);
 	StatusNotifierItem::Hooks hooks;
-	hooks.activate = [this, id] {
-		Acknowledge(id);
-		Click(id, B_PRIMARY_MOUSE_BUTTON);
-	};
-	hooks.secondaryActivate = [this, id] {
-		Acknowledge(id);
-		Click(id, B_TERTIARY_MOUSE_BUTTON);
-	};
-	// Every way to the view's menu is a mouse-down on the view, which ends its news as a click does.
-	hooks.contextMenu = [this, id] {
-		Acknowledge(id);
-		AskForMenu(id, MenuPick());
-	};
+	hooks.activate = [this, id] { Click(id, B_PRIMARY_MOUSE_BUTTON); };
+	hooks.secondaryActivate = [this, id] { Click(id, B_TERTIARY_MOUSE_BUTTON); };
+	// A panel that asks the item to show its menu itself: the news is seen, as with a click.
+	hooks.contextMenu = [this, id] { Click(id, B_PRIMARY_MOUSE_BUTTON); };
+	hooks.pace = [this](const char* peer) { return Paced(peer); };
 	hooks.registered = [this, id](bool registered, const std::string& why) {
 		auto found = fEntries.find(id);
 		if (found == fEntries.end())
@@ -315,19 +248,16 @@ void DesktopTray::AddOnBus(const TrayItem& tray, const IconPicture& atRest)
 		UpdatePresence();
 	};
 	DbusMenu::Hooks menuHooks;
-	menuHooks.refresh = [this, id] {
-		Acknowledge(id);
-		AskForMenu(id, MenuPick());
-	};
+	menuHooks.opened = [this, id] { MenuOpenedInPanel(id); };
+	menuHooks.pace = [this](const char* peer) { return Paced(peer); };
 	menuHooks.choose = [this, id](const std::string& label) {
-		Acknowledge(id);
 		MenuPick pick;
 		pick.kind = MenuPick::Kind::Label;
 		pick.label = label;
-		AskForMenu(id, pick);
+		fServices.menus.Replay(id, pick);
 	};
 	entry->item = std::make_unique<StatusNotifierItem>(
-	        fLoop, StatusNotifierItem::Identity{id, StableId(tray), tray.name}, std::move(hooks),
+	        fLoop, StatusNotifierItem::Identity{id, StableId(tray), tray.program}, std::move(hooks),
 	        std::move(menuHooks));
 	std::string error;
 	if (!entry->item->Open(&error)) {
@@ -339,47 +269,36 @@ void DesktopTray::AddOnBus(const TrayItem& tray, const IconPicture& atRest)
 		added.item->Register();
 }
 
-void DesktopTray::PictureOnBus(int32 id, const IconPicture& picture)
+bool DesktopTray::Paced(const char* peer)
+{
+	if (fPacer.Allow(peer != nullptr ? peer : ""))
+		return true;
+	StartTrouble("clicks paced",
+	             std::string("refused clicks that ") + (peer != nullptr ? peer : "a peer") +
+	                     " sent faster than a person clicks; such clicks are refused from now on");
+	return false;
+}
+
+void DesktopTray::MenuOpenedInPanel(int32 id)
 {
 	auto found = fEntries.find(id);
 	if (found == fEntries.end())
 		return;
-	Entry& entry = *found->second;
-	entry.item->SetPicture(picture);
-	if (entry.atRest.Empty())
+	auto now = std::chrono::steady_clock::now();
+	bool again = now - found->second->opened < kOpeningMerge;
+	found->second->opened = now;
+	if (again)
 		return;
-	if (picture == entry.inverted) {
-		// Inverted by a pulse: the view has news.
-		entry.acknowledged = false;
-		SetAttention(entry, true);
-		return;
-	}
-	// Anything else (the tray before the view first drew) says nothing about news.
-	if (picture != entry.atRest || !entry.item->Attention())
-		return;
-	if (entry.acknowledged) {
-		SetAttention(entry, false);
-		return;
-	}
-	// At rest between two inversions, or for good: only the next pulse tells.
-	if (entry.settle != 0)
-		fLoop.Cancel(entry.settle);
-	entry.settle = fLoop.After(kBlinkSettle, [this, id] {
-		auto still = fEntries.find(id);
-		if (still == fEntries.end())
-			return;
-		still->second->settle = 0;
-		SetAttention(*still->second, false);
-	});
+	// A person opened the menu in the panel: its news is seen, as a click on the view shows.
+	InterfaceHost::MenuDescription menu;
+	uint32 revision = 0;
+	if (fServices.menus.Snapshot(id, &menu, &revision))
+		fServices.events.MenuOpened(menu);
+	Click(id, B_PRIMARY_MOUSE_BUTTON);
 }
 
 void DesktopTray::SetAttention(Entry& entry, bool attention)
 {
-	// Any news of the blink ends the wait for the next pulse: left running past an inversion, it
-	// would span two pulses, and one pulse a little late would end the attention mid-blink.
-	if (entry.settle != 0)
-		fLoop.Cancel(entry.settle);
-	entry.settle = 0;
 	if (!attention) {
 		entry.news = 0;
 		entry.item->SetToolTipText("");
@@ -410,25 +329,14 @@ void DesktopTray::SoundOnBus(const std::string& event, int32 id, const std::stri
 		fNotifier->Sounded(sound);
 }
 
-void DesktopTray::Acknowledge(int32 id)
-{
-	auto found = fEntries.find(id);
-	if (found == fEntries.end())
-		return;
-	// The click is still on its way to the view: until it shows the icon at rest, a pulse may
-	// invert it once more, so the attention ends only with what the view draws next.
-	found->second->acknowledged = true;
-	found->second->news = 0;
-}
-
 void DesktopTray::WatcherChanged(const std::string& owner)
 {
 	fWatcherPresent = !owner.empty();
-	if (!fWatcherPresent && !fSaidNoWatcher) {
-		fSaidNoWatcher = true;
-		Complain("no StatusNotifierWatcher on the session bus: the tray's items wait for a panel to show "
-		         "them");
-	}
+	// Said once for the whole run: a watcher that comes and goes with its panel must not fill the
+	// log.
+	if (!fWatcherPresent)
+		StartTrouble(kNoWatcher, "no StatusNotifierWatcher on the session bus: the tray's items wait for a "
+		                         "panel to show them");
 	for (auto& [id, entry] : fEntries) {
 		entry->registrationFailed = false;
 		if (fWatcherPresent)

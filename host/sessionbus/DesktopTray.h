@@ -3,12 +3,11 @@
 // libcanberra, and the Sounds preferences as a window of the interface kit.
 //
 // Threads. One thread (BusLoop.h) owns every session-bus connection and all the state of the
-// items on the bus. The tray window's thread only queues work for it and never waits for the
-// desktop: pictures go out from a window listener, a menu that the front end's own click opened
-// is answered at once from what was asked beforehand, and the view's menu is seen whenever it
-// opens. What the panel asks of a view reaches it as a click on the view, as a person's would:
-// Activate the primary button, SecondaryActivate the tertiary one, and the panel's menu opens the
-// view's own menu with no choice (a snapshot) or with the label that was clicked (the replay).
+// items on the bus. The threads that raise the host's events only queue work for it and never
+// wait for the desktop: each item's picture, blink and menu come from the view watcher
+// (ViewWatcher.h) as they change. What the panel asks of a view reaches it as a click on the
+// view, as a person's would: Activate the primary button, SecondaryActivate the tertiary one, and
+// an entry chosen in the panel's copy of the menu is replayed in the view's own (MenuBroker.h).
 //
 // Made before the tray takes items and kept until the process ends; after Stop it does nothing.
 #pragma once
@@ -26,8 +25,8 @@
 #include "BusLoop.h"
 #include "CanberraSound.h"
 #include "FrontEnd.h"
-#include "HostCommand.h"
 #include "IconPicture.h"
+#include "Pacer.h"
 #include "SdBus.h"
 #include "Tray.h"
 
@@ -39,12 +38,13 @@ class StatusNotifierItem;
 
 class DesktopTray : public FrontEnd {
 public:
-	// After a change back to the icon as the view draws it at rest, the item still counts as
-	// blinking for this long: the blink inverts the icon at each pulse (once a second), and a
-	// busy window may deliver a pulse late.
-	static constexpr bigtime_t kBlinkSettle = 2500000;
-	// A request for the view's menu whose menu has not opened in this time is dropped.
-	static constexpr std::chrono::seconds kRequestLife{5};
+	// What a peer may click, in the panel's item and its menu: a burst of this many, then one every
+	// interval, as a person's clicks come.
+	static constexpr int32 kClickBurst = 8;
+	static constexpr std::chrono::milliseconds kClickInterval{250};
+	// The panel says it opens the menu in several ways at once (AboutToShow, the "opened"
+	// event, again for a prefetch); those within this time are one opening.
+	static constexpr std::chrono::milliseconds kOpeningMerge{1000};
 
 	explicit DesktopTray(HostServices& services);
 	~DesktopTray() override;
@@ -52,42 +52,35 @@ public:
 	DesktopTray& operator=(const DesktopTray&) = delete;
 
 	const char* Name() const override { return "desktop tray"; }
+	MenuOrigin Origin() const override { return kSessionBusOrigin; }
 	status_t Start() override;
 	void Stop() override;
 
 	void ItemAdded(const TrayItem& item) override;
-	void ItemRemoved(int32 id, const std::string& name) override;
-	void SoundPlayed(const std::string& event) override;
+	void ItemRemoved(const TrayItem& item) override;
+	void PictureChanged(const TrayItem& item, const InterfaceHost::Pixels& picture) override;
+	void AttentionChanged(const TrayItem& item, bool attention) override;
+	void MenuChanged(const TrayItem& item, const InterfaceHost::MenuDescription& menu,
+	                 uint32 revision) override;
+	void SoundPlayed(const std::string& event, int32 item) override;
 	void SoundsPreferencesOpened() override;
-	void MenuOpened(const InterfaceHost::MenuDescription& menu) override;
-	InterfaceHost::MenuChoice AnswerMenu(const InterfaceHost::MenuDescription& menu) override;
 
 private:
 	// The bus's side of an item.
 	struct Entry;
-	struct MenuRequest {
-		MenuPick pick;
-		std::chrono::steady_clock::time_point asked;
-	};
 
-	// Any thread.
+	// Any thread: what a person does in the panel, done to the view.
 	void Click(int32 id, uint32 buttons);
-	// A secondary click on the item whose menu is answered with `pick` (none: a snapshot).
-	void AskForMenu(int32 id, const MenuPick& pick);
-	// The item whose view's frame holds `where` (screen coordinates); -1 for none.
-	int32 ItemAt(BPoint where);
 	void Complain(const std::string& text);
-
-	// The tray window's thread.
-	void CapturePictures();
 
 	// The bus's thread.
 	bool OpenBus(std::string* error);
 	void CloseBus();
 	void AddOnBus(const TrayItem& item, const IconPicture& atRest);
-	void PictureOnBus(int32 id, const IconPicture& picture);
+	void MenuOpenedInPanel(int32 id);
+	// Whether the peer may click the views now (Pacer.h); says once that one may not.
+	bool Paced(const char* peer);
 	void SoundOnBus(const std::string& event, int32 id, const std::string& soundId);
-	void Acknowledge(int32 id);
 	void SetAttention(Entry& entry, bool attention);
 	void WatcherChanged(const std::string& owner);
 	void UpdatePresence();
@@ -96,14 +89,10 @@ private:
 	std::atomic<bool> fStopped{false};
 	BusLoop fLoop;
 	CanberraSound fSound;
-	int32 fListener = 0;
+	Pacer fPacer{kClickBurst, kClickInterval};
 
 	std::mutex fLock;
-	// Guarded by fLock: the items in the tray, the pictures last handed to the bus, and the
-	// menus asked for but not opened yet, by item.
-	std::map<int32, TrayItem> fShown;
-	std::map<int32, IconPicture> fPosted;
-	std::map<int32, std::deque<MenuRequest>> fRequests;
+	// Guarded by fLock.
 	BMessenger fSoundsWindow;
 
 	// The bus's thread only.
@@ -112,7 +101,6 @@ private:
 	std::unique_ptr<Notifier> fNotifier;
 	std::map<int32, std::unique_ptr<Entry>> fEntries;
 	bool fWatcherPresent = false;
-	bool fSaidNoWatcher = false;
 };
 
 } // namespace DeskbarHost

@@ -59,6 +59,36 @@ IconPicture Enlarge(const IconPicture& picture, int32 factor)
 	return large;
 }
 
+IconPicture Centred(const IconPicture& picture, int32 size)
+{
+	if (picture.width > size || picture.height > size)
+		return IconPicture();
+	IconPicture field = Blank(size, size);
+	int32 left = (size - picture.width) / 2;
+	int32 top = (size - picture.height) / 2;
+	for (int32 y = 0; y < picture.height; y++) {
+		const uint8* row = picture.argb.data() + size_t(y) * size_t(picture.width) * 4;
+		std::copy(row, row + size_t(picture.width) * 4,
+		          field.argb.data() + (size_t(top + y) * size_t(size) + size_t(left)) * 4);
+	}
+	return field;
+}
+
+std::vector<IconPicture> AtPanelSizes(const IconPicture& picture)
+{
+	std::vector<IconPicture> sizes;
+	if (picture.Empty())
+		return sizes;
+	for (int32 size : kPanelSizes) {
+		IconPicture sized = size % picture.width == 0 && picture.width == picture.height
+		                            ? Enlarge(picture, size / picture.width)
+		                            : Centred(picture, size);
+		if (!sized.Empty())
+			sizes.push_back(std::move(sized));
+	}
+	return sizes;
+}
+
 IconPicture MiniIconPicture(const std::string& path)
 {
 	BBitmap icon(BRect(0, 0, 15, 15), B_CMAP8);

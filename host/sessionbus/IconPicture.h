@@ -1,7 +1,7 @@
 // The pictures of a tray item as the desktop wants them: the tray window's pixels under the item
 // as ARGB32 in network byte order (the bytes alpha, red, green, blue of each pixel, rows from the
-// top), which is what StatusNotifierItem pixmaps are, their nearest-neighbour enlargements for
-// large panels, and RGBA for a notification's image.
+// top), which is what StatusNotifierItem pixmaps are, the same picture at each size that panels
+// draw, and RGBA for a notification's image.
 #pragma once
 
 #include <InterfaceHost.h>
@@ -29,6 +29,20 @@ IconPicture CropPicture(const InterfaceHost::Pixels& pixels, BRect frame);
 
 // Each pixel repeated `factor` times across and down.
 IconPicture Enlarge(const IconPicture& picture, int32 factor);
+
+// The picture unscaled in the middle of a transparent `size` by `size` field (rounded up and to
+// the left where it cannot be exact); empty when it does not fit.
+IconPicture Centred(const IconPicture& picture, int32 size);
+
+// The sizes at which panels draw an item: 16 in most, 22 in xfce, LXQt and Plasma, 24 in waybar,
+// 32 and 48 on large or scaled panels. A panel scales the pixmap nearest its size, which smears a
+// 16 px picture at 22 or 24 into colours it never had.
+constexpr int32 kPanelSizes[] = {16, 22, 24, 32, 48};
+
+// A square picture at each of kPanelSizes: enlarged by whole pixels where the size is a whole
+// multiple of the picture's, else the picture itself centred on a transparent field, so that no
+// panel has to scale it by a fraction. Empty for an empty picture.
+std::vector<IconPicture> AtPanelSizes(const IconPicture& picture);
 
 // The picture a 16 by 16 mini icon in the system colour map gives when it is drawn with alpha
 // blending over a transparent background; empty when `path` has no mini icon.

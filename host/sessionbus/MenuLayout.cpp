@@ -75,6 +75,13 @@ void MenuIds::Add(const std::vector<InterfaceHost::MenuEntry>& entries, MenuNode
 	}
 }
 
+const std::set<std::string, std::less<>>& MenuPropertyNames()
+{
+	static const std::set<std::string, std::less<>> names = {
+	        "children-display", "enabled", "label", "toggle-state", "toggle-type", "type", "visible"};
+	return names;
+}
+
 std::string MnemonicSafe(const std::string& label)
 {
 	std::string safe;

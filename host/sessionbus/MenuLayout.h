@@ -8,7 +8,9 @@
 #include <InterfaceHost.h>
 #include <SupportDefs.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -46,6 +48,9 @@ private:
 	std::map<std::string, int32> fIds;
 	int32 fNext = 1;
 };
+
+// Every property name that an entry of the tree may have.
+const std::set<std::string, std::less<>>& MenuPropertyNames();
 
 // Shells read "_" as the mark of a mnemonic: each is doubled so that it shows as itself.
 std::string MnemonicSafe(const std::string& label);

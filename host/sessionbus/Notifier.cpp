@@ -1,6 +1,6 @@
 #include "Notifier.h"
 
-#include <OS.h>
+#include "PeerArguments.h"
 
 namespace DeskbarHost {
 
@@ -104,71 +104,89 @@ int Notifier::OnCapabilities(sd_bus_message* reply, void* self, sd_bus_error*)
 {
 	Notifier* notifier = static_cast<Notifier*>(self);
 	notifier->fCapabilities.reset();
-	char** capabilities = nullptr;
-	if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read_strv(reply, &capabilities) < 0)
+	static const NameSet known = {"body-markup", "sound"};
+	NameChoice capabilities;
+	if (sd_bus_message_is_method_error(reply, nullptr))
 		return 0;
-	bool sound = false;
-	bool markup = false;
-	for (char** capability = capabilities; capability != nullptr && *capability != nullptr; capability++) {
-		sound = sound || std::string(*capability) == "sound";
-		markup = markup || std::string(*capability) == "body-markup";
-		free(*capability);
-	}
-	free(capabilities);
-	notifier->fPlaysSound = sound;
-	notifier->fBodyMarkup = markup;
+	// A list longer than any server's is read no further; what came before it still counts. An
+	// answer that is no list leaves the guesses as they were.
+	if (ReadNames(reply, known, kMostNames, &capabilities, nullptr) < 0 && capabilities.all)
+		return 0;
+	notifier->fPlaysSound = !capabilities.all && capabilities.Includes("sound");
+	notifier->fBodyMarkup = !capabilities.all && capabilities.Includes("body-markup");
 	return 0;
 }
 
 void Notifier::Sounded(const Sound& sound)
 {
-	bigtime_t now = system_time();
-	Burst& burst = fBursts[sound.event];
-	if (burst.count > 0 && now - burst.last > kBurstGap) {
-		// A new burst: a new notification, whatever became of the last one.
-		burst.call.reset();
-		burst = Burst();
-	}
-	burst.notifier = this;
-	burst.event = sound.event;
-	burst.count++;
-	burst.last = now;
+	Unseen& unseen = fUnseen[sound.event];
+	unseen.notifier = this;
+	unseen.event = sound.event;
+	unseen.count++;
 	if (sound.item >= 0)
-		burst.items.insert(sound.item);
-	burst.soundId = sound.soundId;
+		unseen.items.insert(sound.item);
+	unseen.soundId = sound.soundId;
 	if (!sound.image.Empty())
-		burst.image = sound.image;
-	if (burst.call != nullptr) {
-		burst.grown = true;
+		unseen.image = sound.image;
+	if (!sound.newest.empty())
+		unseen.newest = sound.newest;
+	if (unseen.call != nullptr) {
+		unseen.grown = true;
 		return;
 	}
-	Send(burst);
+	Send(unseen);
 }
 
-void Notifier::Send(Burst& burst)
+void Notifier::Newest(int32 item, const std::string& name)
 {
-	std::string body = std::to_string(burst.count) + " new";
+	for (auto& [event, unseen] : fUnseen) {
+		if (unseen.items.count(item) == 0 || unseen.newest == name)
+			continue;
+		unseen.newest = name;
+		if (unseen.call != nullptr)
+			unseen.grown = true;
+		else
+			Send(unseen);
+	}
+}
+
+void Notifier::Seen(int32 item)
+{
+	for (auto i = fUnseen.begin(); i != fUnseen.end();) {
+		// A call still under way goes with its slot: its answer is not waited for.
+		if (i->second.items.count(item) != 0)
+			i = fUnseen.erase(i);
+		else
+			i++;
+	}
+}
+
+void Notifier::Send(Unseen& unseen)
+{
+	std::string body = std::to_string(unseen.count) + " new";
+	if (!unseen.newest.empty())
+		body += "\n" + unseen.newest;
 	if (fBodyMarkup)
 		body = EscapeBodyMarkup(body);
 	sd_bus_message* call = nullptr;
 	int r = sd_bus_message_new_method_call(fBus, &call, kServer, kPath, kServer, "Notify");
 	MessageHandle owned(call);
 	if (r >= 0)
-		r = sd_bus_message_append(call, "susss", kAppName, burst.shown, "", burst.event.c_str(),
+		r = sd_bus_message_append(call, "susss", kAppName, unseen.shown, "", unseen.event.c_str(),
 		                          body.c_str());
 	if (r >= 0)
 		r = sd_bus_message_append(call, "as", 2, kDefaultAction, "Show");
 	if (r >= 0)
 		r = sd_bus_message_open_container(call, 'a', "{sv}");
-	if (r >= 0 && !burst.image.Empty())
-		r = AppendImage(call, Enlarge(burst.image, kImageScale));
+	if (r >= 0 && !unseen.image.Empty())
+		r = AppendImage(call, Enlarge(unseen.image, kImageScale));
 	if (r >= 0 && fPlaysSound) {
 		// The server plays the sound, and the host does not: an event without a sound must say so,
 		// or the server plays its own.
-		if (burst.soundId.empty())
+		if (unseen.soundId.empty())
 			r = sd_bus_message_append(call, "{sv}", "suppress-sound", "b", 1);
 		else
-			r = sd_bus_message_append(call, "{sv}", "sound-name", "s", burst.soundId.c_str());
+			r = sd_bus_message_append(call, "{sv}", "sound-name", "s", unseen.soundId.c_str());
 	}
 	if (r >= 0)
 		r = sd_bus_message_close_container(call);
@@ -176,38 +194,45 @@ void Notifier::Send(Burst& burst)
 		r = sd_bus_message_append(call, "i", kServerExpiry);
 	sd_bus_slot* slot = nullptr;
 	if (r >= 0)
-		r = sd_bus_call_async(fBus, &slot, call, OnNotified, &burst, kCallTimeout);
+		r = sd_bus_call_async(fBus, &slot, call, OnNotified, &unseen, kCallTimeout);
 	if (r < 0) {
 		Complain("cannot send a desktop notification: " + BusErrorText(nullptr, r));
 		return;
 	}
-	burst.call.reset(slot);
-	burst.grown = false;
+	unseen.call.reset(slot);
+	unseen.grown = false;
 }
 
 int Notifier::OnNotified(sd_bus_message* reply, void* data, sd_bus_error*)
 {
-	Burst& burst = *static_cast<Burst*>(data);
-	Notifier* notifier = burst.notifier;
-	burst.call.reset();
-	const sd_bus_error* error = sd_bus_message_get_error(reply);
-	uint32 id = 0;
-	int r = error != nullptr ? 0 : sd_bus_message_read(reply, "u", &id);
-	if (error != nullptr || r < 0) {
-		notifier->Complain("no desktop notifications: " + BusErrorText(error, r));
+	Unseen& unseen = *static_cast<Unseen*>(data);
+	Notifier* notifier = unseen.notifier;
+	unseen.call.reset();
+	if (const sd_bus_error* error = sd_bus_message_get_error(reply)) {
+		notifier->Complain("no desktop notifications: " + BusErrorText(error, 0));
 		return 0;
 	}
-	burst.shown = id;
-	if (burst.grown)
-		notifier->Send(burst);
+	uint32 id = 0;
+	if (sd_bus_message_read(reply, "u", &id) < 0) {
+		const char* signature = sd_bus_message_get_signature(reply, 1);
+		std::string answer = signature == nullptr || *signature == '\0'
+		                             ? std::string("nothing")
+		                             : "a \"" + std::string(signature) + "\"";
+		notifier->Complain("no desktop notifications: the notification server answered " + answer +
+		                   " instead of an id");
+		return 0;
+	}
+	unseen.shown = id;
+	if (unseen.grown)
+		notifier->Send(unseen);
 	return 0;
 }
 
-Notifier::Burst* Notifier::Shown(uint32 id)
+Notifier::Unseen* Notifier::Shown(uint32 id)
 {
-	for (auto& [event, burst] : fBursts) {
-		if (id != 0 && burst.shown == id)
-			return &burst;
+	for (auto& [event, unseen] : fUnseen) {
+		if (id != 0 && unseen.shown == id)
+			return &unseen;
 	}
 	return nullptr;
 }
@@ -223,12 +248,12 @@ int Notifier::OnAction(sd_bus_message* signal, void* self, sd_bus_error*)
 	const char* action = nullptr;
 	if (sd_bus_message_read(signal, "us", &id, &action) < 0 || std::string(action) != kDefaultAction)
 		return 0;
-	Burst* burst = notifier->Shown(id);
-	if (burst == nullptr)
+	Unseen* unseen = notifier->Shown(id);
+	if (unseen == nullptr)
 		return 0;
-	std::set<int32> items = burst->items;
-	// Acknowledged: the next sound starts a burst of its own.
-	notifier->fBursts.erase(burst->event);
+	std::set<int32> items = unseen->items;
+	// Seen: the next sound opens a notification of its own.
+	notifier->fUnseen.erase(unseen->event);
 	notifier->fAcknowledged(items);
 	return 0;
 }
@@ -243,9 +268,10 @@ int Notifier::OnClosed(sd_bus_message* signal, void* self, sd_bus_error*)
 	uint32 reason = 0;
 	if (sd_bus_message_read(signal, "uu", &id, &reason) < 0)
 		return 0;
-	// A burst that grows after its notification closed shows a new one.
-	if (Burst* burst = notifier->Shown(id))
-		burst->shown = 0;
+	// Closed by the person or by its time: the news is still not seen, but what comes next opens
+	// a new notification, which tells all of it.
+	if (Unseen* unseen = notifier->Shown(id))
+		unseen->shown = 0;
 	return 0;
 }
 

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <initializer_list>
-
 namespace DeskbarHost {
 
 namespace {
@@ -18,17 +16,17 @@ constexpr uint64 kRegistrationTimeout = 5000000;
 constexpr uint32 kPrimaryOwner = 1;
 constexpr uint32 kAlreadyOwner = 4;
 
-int AppendPixmaps(sd_bus_message* m, std::initializer_list<const IconPicture*> pictures)
+int AppendPixmaps(sd_bus_message* m, const std::vector<IconPicture>& pictures)
 {
 	int r = sd_bus_message_open_container(m, 'a', "(iiay)");
-	for (const IconPicture* picture : pictures) {
-		if (r < 0 || picture->Empty())
-			continue;
+	for (const IconPicture& picture : pictures) {
+		if (r < 0)
+			break;
 		r = sd_bus_message_open_container(m, 'r', "iiay");
 		if (r >= 0)
-			r = sd_bus_message_append(m, "ii", picture->width, picture->height);
+			r = sd_bus_message_append(m, "ii", picture.width, picture.height);
 		if (r >= 0)
-			r = sd_bus_message_append_array(m, 'y', picture->argb.data(), picture->argb.size());
+			r = sd_bus_message_append_array(m, 'y', picture.argb.data(), picture.argb.size());
 		if (r >= 0)
 			r = sd_bus_message_close_container(m);
 	}
@@ -70,6 +68,8 @@ bool StatusNotifierItem::Open(std::string* error)
 	        SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", OnProperty, 0, 0),
 	        SD_BUS_PROPERTY("AttentionMovieName", "s", OnProperty, 0, 0),
 	        SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", OnProperty, 0, 0),
+	        SD_BUS_PROPERTY("IconAccessibleDesc", "s", OnProperty, 0, 0),
+	        SD_BUS_PROPERTY("AttentionAccessibleDesc", "s", OnProperty, 0, 0),
 	        SD_BUS_PROPERTY("ItemIsMenu", "b", OnProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
 	        SD_BUS_PROPERTY("Menu", "o", OnProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
 	        SD_BUS_METHOD("ContextMenu", "ii", "", OnContextMenu, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -170,9 +170,8 @@ void StatusNotifierItem::SetPicture(const IconPicture& picture)
 	if (picture == fPicture)
 		return;
 	fPicture = picture;
-	fPicture32 = Enlarge(picture, 2);
-	fPicture48 = Enlarge(picture, 3);
-	Emit("NewIcon");
+	fSizes = AtPanelSizes(picture);
+	Announce();
 }
 
 void StatusNotifierItem::SetAttention(bool attention)
@@ -183,6 +182,16 @@ void StatusNotifierItem::SetAttention(bool attention)
 	if (fBus != nullptr)
 		sd_bus_emit_signal(fBus.get(), kPath, kInterface, "NewStatus", "s",
 		                   attention ? "NeedsAttention" : "Active");
+	Announce();
+}
+
+void StatusNotifierItem::Announce()
+{
+	IconPicture& said = fAttention ? fAttentionIconSaid : fIconSaid;
+	if (said == fPicture)
+		return;
+	said = fPicture;
+	Emit(fAttention ? "NewAttentionIcon" : "NewIcon");
 }
 
 void StatusNotifierItem::SetToolTipText(const std::string& text)
@@ -214,10 +223,18 @@ int StatusNotifierItem::OnProperty(sd_bus*, const char*, const char*, const char
 		return sd_bus_message_append(reply, "s", item->fAttention ? "NeedsAttention" : "Active");
 	if (name == "WindowId")
 		return sd_bus_message_append(reply, "i", int32(0));
-	if (name == "IconPixmap")
-		return AppendPixmaps(reply, {&item->fPicture, &item->fPicture32, &item->fPicture48});
-	if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap")
+	if (name == "IconPixmap" || name == "AttentionIconPixmap")
+		return AppendPixmaps(reply, item->fSizes);
+	if (name == "OverlayIconPixmap")
 		return AppendPixmaps(reply, {});
+	if (name == "IconAccessibleDesc")
+		return sd_bus_message_append(reply, "s", item->fIdentity.title.c_str());
+	if (name == "AttentionAccessibleDesc") {
+		std::string text = item->fIdentity.title;
+		if (!item->fToolTipText.empty())
+			text += ": " + item->fToolTipText;
+		return sd_bus_message_append(reply, "s", text.c_str());
+	}
 	if (name == "ToolTip") {
 		int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
 		if (r >= 0)
@@ -237,21 +254,30 @@ int StatusNotifierItem::OnProperty(sd_bus*, const char*, const char*, const char
 	return sd_bus_message_append(reply, "s", "");
 }
 
-int StatusNotifierItem::OnActivate(sd_bus_message* call, void* self, sd_bus_error*)
+int StatusNotifierItem::OnActivate(sd_bus_message* call, void* self, sd_bus_error* error)
 {
-	static_cast<StatusNotifierItem*>(self)->fHooks.activate();
+	StatusNotifierItem* item = static_cast<StatusNotifierItem*>(self);
+	if (!item->Paced(call, error))
+		return -EBUSY;
+	item->fHooks.activate();
 	return sd_bus_reply_method_return(call, "");
 }
 
-int StatusNotifierItem::OnSecondaryActivate(sd_bus_message* call, void* self, sd_bus_error*)
+int StatusNotifierItem::OnSecondaryActivate(sd_bus_message* call, void* self, sd_bus_error* error)
 {
-	static_cast<StatusNotifierItem*>(self)->fHooks.secondaryActivate();
+	StatusNotifierItem* item = static_cast<StatusNotifierItem*>(self);
+	if (!item->Paced(call, error))
+		return -EBUSY;
+	item->fHooks.secondaryActivate();
 	return sd_bus_reply_method_return(call, "");
 }
 
-int StatusNotifierItem::OnContextMenu(sd_bus_message* call, void* self, sd_bus_error*)
+int StatusNotifierItem::OnContextMenu(sd_bus_message* call, void* self, sd_bus_error* error)
 {
-	static_cast<StatusNotifierItem*>(self)->fHooks.contextMenu();
+	StatusNotifierItem* item = static_cast<StatusNotifierItem*>(self);
+	if (!item->Paced(call, error))
+		return -EBUSY;
+	item->fHooks.contextMenu();
 	return sd_bus_reply_method_return(call, "");
 }
 
@@ -265,6 +291,14 @@ int StatusNotifierItem::OnActivationToken(sd_bus_message* call, void*, sd_bus_er
 {
 	// The windows that the items open are the kit's; no one to hand the token to.
 	return sd_bus_reply_method_return(call, "");
+}
+
+bool StatusNotifierItem::Paced(sd_bus_message* call, sd_bus_error* error)
+{
+	if (!fHooks.pace || fHooks.pace(sd_bus_message_get_sender(call)))
+		return true;
+	sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED, "Clicks come faster than a person clicks");
+	return false;
 }
 
 } // namespace DeskbarHost

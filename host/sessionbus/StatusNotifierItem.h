@@ -4,9 +4,14 @@
 // org.kde.StatusNotifierWatcher whenever it is told that one is there, and its name goes with it
 // (the watcher then forgets it).
 //
-// The icon is the picture the view drew (IconPicture.h), published as 16 by 16 with 32 and 48
-// pixel enlargements; NewIcon goes out only when the picture changed. Status is Active or
-// NeedsAttention, never Passive, which some panels hide.
+// The icon is the picture the view drew (IconPicture.h), at each size that panels draw it
+// (AtPanelSizes), as both IconPixmap and AttentionIconPixmap: whichever a panel shows, it shows
+// the view as it is. Status is Active or NeedsAttention, never Passive, which some panels hide.
+//
+// Panels re-read on each signal what it announces (some of them every property), so each change
+// goes out as one signal, for the property that the panels draw at the time: NewIcon while the
+// item is Active, NewAttentionIcon while it needs attention (the blink is one of those a second),
+// and at the end of the attention NewIcon once more if the icon changed meanwhile.
 //
 // Lives on the bus's thread (BusLoop.h), like everything it calls.
 #pragma once
@@ -16,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BusLoop.h"
 #include "DbusMenu.h"
@@ -34,6 +40,9 @@ public:
 		std::function<void()> contextMenu;
 		// Whether the watcher took the item: after each registration's answer.
 		std::function<void(bool registered, const std::string& why)> registered;
+		// Whether the peer (its unique bus name) may click now; one that may not is answered
+		// with LimitsExceeded and the view is not clicked. Null: every click is taken.
+		std::function<bool(const char* peer)> pace;
 	};
 
 	struct Identity {
@@ -72,6 +81,8 @@ public:
 private:
 	static int OnProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
 	                      sd_bus_message* reply, void* self, sd_bus_error* error);
+	// False, with the error set, when the caller may not click now.
+	bool Paced(sd_bus_message* call, sd_bus_error* error);
 	static int OnActivate(sd_bus_message* call, void* self, sd_bus_error* error);
 	static int OnSecondaryActivate(sd_bus_message* call, void* self, sd_bus_error* error);
 	static int OnContextMenu(sd_bus_message* call, void* self, sd_bus_error* error);
@@ -81,6 +92,8 @@ private:
 	static int OnRegistered(sd_bus_message* reply, void* self, sd_bus_error* error);
 
 	void SendRegistration();
+	// Tells the panels of a picture that they have not been told of yet.
+	void Announce();
 	void Emit(const char* signal);
 
 	BusLoop& fLoop;
@@ -98,8 +111,10 @@ private:
 	bool fNameOwned = false;
 	bool fWantsRegistration = false;
 	IconPicture fPicture;
-	IconPicture fPicture32;
-	IconPicture fPicture48;
+	std::vector<IconPicture> fSizes;
+	// The pictures as the last NewIcon and NewAttentionIcon told them.
+	IconPicture fIconSaid;
+	IconPicture fAttentionIconSaid;
 	bool fAttention = false;
 	std::string fToolTipText;
 };

@@ -27,23 +27,6 @@ void DescribeEntries(const std::vector<InterfaceHost::MenuEntry>& entries, std::
 	}
 }
 
-bool FindLabel(const std::vector<InterfaceHost::MenuEntry>& entries, const std::string& label,
-               InterfaceHost::MenuChoice* path)
-{
-	for (size_t i = 0; i < entries.size(); i++) {
-		const InterfaceHost::MenuEntry& entry = entries[i];
-		if (entry.separator)
-			continue;
-		path->push_back(int32(i));
-		if (entry.label == label)
-			return true;
-		if (entry.hasSubmenu && FindLabel(entry.submenu, label, path))
-			return true;
-		path->pop_back();
-	}
-	return false;
-}
-
 } // namespace
 
 std::string DescribeMenu(const InterfaceHost::MenuDescription& menu)
@@ -56,20 +39,13 @@ std::string DescribeMenu(const InterfaceHost::MenuDescription& menu)
 bool ResolveChoice(const MenuPick& pick, const InterfaceHost::MenuDescription& menu,
                    InterfaceHost::MenuChoice* choice, std::string* error)
 {
-	choice->clear();
-	switch (pick.kind) {
-	case MenuPick::Kind::None:
+	switch (ResolvePick(pick, menu, choice)) {
+	case PickResult::Chosen:
 		return true;
-	case MenuPick::Kind::Index:
-		if (pick.index < 0 || size_t(pick.index) >= menu.items.size() || menu.items[pick.index].separator) {
-			*error = "no menu entry at index " + std::to_string(pick.index);
-			return false;
-		}
-		choice->push_back(pick.index);
-		return true;
-	case MenuPick::Kind::Label:
-		if (FindLabel(menu.items, pick.label, choice))
-			return true;
+	case PickResult::NoSuchIndex:
+		*error = "no menu entry at index " + std::to_string(pick.index);
+		return false;
+	case PickResult::NoSuchLabel:
 		*error = "no menu entry " + Quote(pick.label);
 		return false;
 	}

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "HostCommand.h"
+#include "HostModel.h"
 
 namespace DeskbarHost {
 
@@ -17,10 +17,8 @@ namespace DeskbarHost {
 // braces after its label, a separator as "-".
 std::string DescribeMenu(const InterfaceHost::MenuDescription& menu);
 
-// The path that `pick` names in `menu`. A label is the first entry with exactly that label,
-// depth-first (each entry, then its submenu, before the next entry), separators never; an index
-// is that entry of the top level; none is the empty path. False with the reason in *error when
-// nothing fits.
+// The path that `pick` names in `menu` (ResolvePick); false with the reason in *error, as the
+// lines say it, when nothing fits.
 bool ResolveChoice(const MenuPick& pick, const InterfaceHost::MenuDescription& menu,
                    InterfaceHost::MenuChoice* choice, std::string* error);
 

@@ -1,7 +1,6 @@
 #include "OutputCapture.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,19 +40,8 @@ status_t OutputCapture::Start()
 
 void OutputCapture::Attach(EventLog& log)
 {
+	fLog = &log;
 	log.SetPrelude([this] { return TakeLines(); });
-	fReader = std::thread([this, &log] {
-		for (;;) {
-			pollfd entry = {fReadFd, POLLIN, 0};
-			if (poll(&entry, 1, -1) < 0 && errno != EINTR)
-				return;
-			// An empty line list is fine: printing nothing still drains the pipe first.
-			log.Print({});
-			std::lock_guard<std::mutex> guard(fLock);
-			if (fEnded)
-				return;
-		}
-	});
 }
 
 std::vector<std::string> OutputCapture::TakeLines()
@@ -99,8 +87,18 @@ void OutputCapture::Stop()
 		dup2(null, STDOUT_FILENO);
 		close(null);
 	}
-	if (fReader.joinable())
-		fReader.join();
+	// What the pipe still holds comes out now, a last line without its end too; a program that
+	// the items started may hold the pipe open, so its end is not waited for.
+	if (fLog != nullptr)
+		fLog->Print({});
+	std::string rest;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		rest.swap(fPending);
+		fEnded = true;
+	}
+	if (!rest.empty() && fLog != nullptr)
+		fLog->Print(EventLine("output").Quoted(rest).Text());
 	std::lock_guard<std::mutex> guard(fLock);
 	close(fReadFd);
 	fReadFd = -1;

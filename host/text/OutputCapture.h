@@ -10,7 +10,6 @@
 
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "EventLog.h"
@@ -28,13 +27,15 @@ public:
 	status_t Start();
 	// The real standard output, or -1 before Start. Owned by the capture.
 	int EventFd() const { return fEventFd; }
-	// Hands the pipe's lines to `log` from now on, each as `output "<line>"`: on a thread of the
-	// capture's own as they come, and before every line that the log prints. The log must stay
-	// until Stop.
+	// Hands the pipe's lines to `log` from now on, each as `output "<line>"`, before every line
+	// that the log prints; printing nothing (log.Print({})) when ReadFd is readable brings them out
+	// as they come. The log must stay until Stop.
 	void Attach(EventLog& log);
-	// Flushes the C and C++ streams, puts /dev/null in place of standard output, prints what is
-	// still in the pipe (a last unterminated line too) and ends the thread. Output of threads that
-	// still run goes nowhere from then on.
+	// The pipe's end to watch for output; -1 before Start and after Stop. Owned by the capture.
+	int ReadFd() const { return fReadFd; }
+	// Flushes the C and C++ streams, puts /dev/null in place of standard output and prints what is
+	// still in the pipe (a last unterminated line too). Output of threads that still run goes
+	// nowhere from then on.
 	void Stop();
 
 private:
@@ -43,7 +44,7 @@ private:
 
 	int fEventFd = -1;
 	int fReadFd = -1;
-	std::thread fReader;
+	EventLog* fLog = nullptr;
 
 	std::mutex fLock;
 	// Guarded by fLock.

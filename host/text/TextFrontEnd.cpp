@@ -1,19 +1,22 @@
 #include "TextFrontEnd.h"
 
+#include <AppDefs.h>
 #include <InterfaceDefs.h>
+#include <Message.h>
 #include <SoundHost.h>
 #include <View.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 
-#include "EventLog.h"
 #include "HostText.h"
+#include "MenuBroker.h"
 #include "Tray.h"
+#include "Troubles.h"
+#include "ViewWatcher.h"
 #include "WindowWatcher.h"
 
 namespace DeskbarHost {
@@ -67,7 +70,24 @@ BPoint Center(BRect frame)
 	return BPoint(float(int32((frame.left + frame.right) / 2)), float(int32((frame.top + frame.bottom) / 2)));
 }
 
+std::string Named(const Target& target)
+{
+	return target.byId ? std::to_string(target.id) : Quote(target.name);
+}
+
 } // namespace
+
+std::string DescribeWindow(const WindowReport& window)
+{
+	std::string line = std::to_string(window.id) + " " + Quote(window.title);
+	for (const WindowControl& control : window.controls) {
+		if (control.kind == WindowControl::Kind::Text)
+			line += " text " + Quote(control.label) + " " + Quote(control.text);
+		else
+			line += " button " + Quote(control.label);
+	}
+	return line;
+}
 
 TextFrontEnd::TextFrontEnd(HostServices& services, int input) : fServices(services), fInput(input) {}
 
@@ -78,11 +98,21 @@ TextFrontEnd::~TextFrontEnd()
 
 status_t TextFrontEnd::Start()
 {
-	if (pipe2(fStopPipe, O_CLOEXEC) != 0) {
-		std::perror("deskbar: pipe");
+	if (fCapture.Start() != B_OK) {
+		SayTrouble(std::string("cannot take over standard output: ") + std::strerror(errno));
 		return B_ERROR;
 	}
-	fReader = std::thread([this] { ReadCommands(); });
+	fLog = std::make_unique<EventLog>(fCapture.EventFd());
+	fCapture.Attach(*fLog);
+	if (fLoop.Start() != B_OK) {
+		SayTrouble("the text front end cannot wait for its input");
+		return B_ERROR;
+	}
+	fLoop.Post([this] {
+		fInputWatch = fLoop.Watch(fInput, POLLIN, [this](short) { ReadCommands(); });
+		// An empty line list is fine: printing nothing still drains the pipe first.
+		fLoop.Watch(fCapture.ReadFd(), POLLIN, [this](short) { fLog->Print({}); });
+	});
 	return B_OK;
 }
 
@@ -90,35 +120,7 @@ void TextFrontEnd::Stop()
 {
 	// Menus that wait for a command close without a choice from now on.
 	fChooser.Shutdown();
-	if (fReader.joinable()) {
-		char byte = 1;
-		ssize_t ignored = write(fStopPipe[1], &byte, 1);
-		(void)ignored;
-		fReader.join();
-	}
-	for (int& fd : fStopPipe) {
-		if (fd >= 0)
-			close(fd);
-		fd = -1;
-	}
-}
-
-void TextFrontEnd::SoundPlayed(const std::string& event)
-{
-	fServices.log.Print(EventLine("sound").Quoted(event).Text());
-}
-
-void TextFrontEnd::SoundsPreferencesOpened()
-{
-	EventLine line("sounds");
-	for (const std::string& event : SoundHost::Events())
-		line.Quoted(event);
-	fServices.log.Print(line.Text());
-}
-
-void TextFrontEnd::MenuOpened(const InterfaceHost::MenuDescription& menu)
-{
-	fServices.log.Print("menu " + DescribeMenu(menu));
+	fLoop.Stop();
 }
 
 InterfaceHost::MenuChoice TextFrontEnd::AnswerMenu(const InterfaceHost::MenuDescription& menu)
@@ -132,46 +134,119 @@ InterfaceHost::MenuChoice TextFrontEnd::AnswerMenu(const InterfaceHost::MenuDesc
 	return choice;
 }
 
+void TextFrontEnd::Ready(const std::string& socketPath)
+{
+	Print(EventLine("ready").Quoted(socketPath).Text());
+}
+
+void TextFrontEnd::Stopped()
+{
+	fCapture.Stop();
+	Print("stopped");
+}
+
+void TextFrontEnd::ItemAdded(const TrayItem& item)
+{
+	Print(EventLine("added").Number(item.id).Quoted(item.name).Quoted(item.path).Text());
+}
+
+void TextFrontEnd::ItemRemoved(const TrayItem& item)
+{
+	Print(EventLine("removed").Number(item.id).Quoted(item.name).Text());
+}
+
+void TextFrontEnd::ItemRefused(const std::string& path, status_t status, const std::string& reason)
+{
+	Print(EventLine("refused").Quoted(path).Word(StatusName(status)).Quoted(reason).Text());
+}
+
+void TextFrontEnd::IconStateChanged(const TrayItem& item, IconState state)
+{
+	const char* word = state == IconState::Normal ? "normal" : "inverted";
+	Print(EventLine("icon").Word(word).Number(item.id).Quoted(item.name).Text());
+}
+
+void TextFrontEnd::MenuOpened(const InterfaceHost::MenuDescription& menu)
+{
+	Print("menu " + DescribeMenu(menu));
+}
+
+void TextFrontEnd::WindowShown(const WindowReport& window)
+{
+	Print("window shown " + DescribeWindow(window));
+}
+
+void TextFrontEnd::WindowChanged(const WindowReport& window)
+{
+	Print("window changed " + DescribeWindow(window));
+}
+
+void TextFrontEnd::WindowHidden(const WindowReport& window)
+{
+	Print("window hidden " + std::to_string(window.id) + " " + Quote(window.title));
+}
+
+void TextFrontEnd::WindowClosed(const WindowReport& window)
+{
+	Print("window closed " + std::to_string(window.id) + " " + Quote(window.title));
+}
+
+void TextFrontEnd::SoundPlayed(const std::string& event, int32)
+{
+	Print(EventLine("sound").Quoted(event).Text());
+}
+
+void TextFrontEnd::SoundsPreferencesOpened()
+{
+	EventLine line("sounds");
+	for (const std::string& event : SoundHost::Events())
+		line.Quoted(event);
+	Print(line.Text());
+}
+
+void TextFrontEnd::LaunchRecorded(const std::string& signature, const BMessage* message)
+{
+	std::string line = EventLine("launch").Quoted(signature).Text();
+	if (message != nullptr)
+		line += " " + Quote(FourCC(message->what)) + DescribeFields(*message);
+	Print(line);
+}
+
+void TextFrontEnd::PageNotOpened(const std::optional<std::string>& url, const std::string& reason)
+{
+	Error("not opened: " + (url ? Quote(*url) : std::string("no URL")) + ": " + reason);
+}
+
 void TextFrontEnd::ReadCommands()
 {
-	bool inputOpen = true;
-	std::string pending;
-	for (;;) {
-		pollfd entries[2] = {{fStopPipe[0], POLLIN, 0}, {inputOpen ? fInput : -1, POLLIN, 0}};
-		if (poll(entries, 2, -1) < 0) {
-			if (errno == EINTR)
-				continue;
-			return;
-		}
-		if (entries[0].revents != 0)
-			return;
-		if (entries[1].revents == 0)
-			continue;
-		char buffer[4096];
-		ssize_t got = read(fInput, buffer, sizeof(buffer));
-		if (got < 0 && (errno == EINTR || errno == EAGAIN))
-			continue;
-		if (got <= 0) {
-			// Without commands the tray still serves its items, until a signal ends it.
-			inputOpen = false;
-			if (!pending.empty() && !Execute(pending)) {
-				fServices.requestStop();
-				return;
-			}
-			pending.clear();
-			continue;
-		}
-		pending.append(buffer, size_t(got));
-		size_t end;
-		while ((end = pending.find('\n')) != std::string::npos) {
-			std::string line = pending.substr(0, end);
-			pending.erase(0, end + 1);
-			if (!Execute(line)) {
-				fServices.requestStop();
-				return;
-			}
-		}
+	char buffer[4096];
+	ssize_t got = read(fInput, buffer, sizeof(buffer));
+	if (got < 0 && (errno == EINTR || errno == EAGAIN))
+		return;
+	if (got <= 0) {
+		// Without commands the tray still serves its items, until a signal ends it.
+		fLoop.Cancel(fInputWatch);
+		if (!fPending.empty())
+			ExecuteLine(fPending);
+		fPending.clear();
+		return;
 	}
+	fPending.append(buffer, size_t(got));
+	size_t end;
+	while (!fQuit && (end = fPending.find('\n')) != std::string::npos) {
+		std::string line = fPending.substr(0, end);
+		fPending.erase(0, end + 1);
+		ExecuteLine(line);
+	}
+}
+
+void TextFrontEnd::ExecuteLine(const std::string& line)
+{
+	if (fQuit || Execute(line))
+		return;
+	fQuit = true;
+	fLoop.Cancel(fInputWatch);
+	fServices.requestStop();
 }
 
 bool TextFrontEnd::Execute(const std::string& line)
@@ -202,11 +277,11 @@ bool TextFrontEnd::Execute(const std::string& line)
 		break;
 	case HostCommand::Kind::Items:
 		for (const TrayItem& item : fServices.tray.Items())
-			fServices.log.Print(EventLine("item").Number(item.id).Quoted(item.name).Quoted(item.path).Text());
+			Print(EventLine("item").Number(item.id).Quoted(item.name).Quoted(item.path).Text());
 		break;
 	case HostCommand::Kind::Windows:
-		for (const std::string& description : fServices.windows.Describe())
-			fServices.log.Print(description);
+		for (const WindowReport& window : fServices.windows.Shown())
+			Print("window shown " + DescribeWindow(window));
 		break;
 	case HostCommand::Kind::Quit:
 		return false;
@@ -215,7 +290,7 @@ bool TextFrontEnd::Execute(const std::string& line)
 		size_t start = 0;
 		while (start < help.size()) {
 			size_t end = help.find('\n', start);
-			fServices.log.Print(EventLine("help").Quoted(help.substr(start, end - start)).Text());
+			Print(EventLine("help").Quoted(help.substr(start, end - start)).Text());
 			if (end == std::string::npos)
 				break;
 			start = end + 1;
@@ -228,23 +303,19 @@ bool TextFrontEnd::Execute(const std::string& line)
 
 void TextFrontEnd::Error(const std::string& text)
 {
-	fServices.log.Print(EventLine("error").Quoted(text).Text());
+	Print(EventLine("error").Quoted(text).Text());
 }
 
 void TextFrontEnd::Click(const HostCommand& command)
 {
 	TrayItem item;
 	if (!fServices.tray.FindItem(command.target, &item)) {
-		Error("no item " +
-		      (command.target.byId ? std::to_string(command.target.id) : Quote(command.target.name)));
+		Error("no item " + Named(command.target));
 		return;
 	}
 	if (command.hasChoice)
 		fChooser.Queue(command.choice);
-	BPoint where = Center(item.frame);
-	InterfaceHost::window_id tray = fServices.tray.WindowId();
-	InterfaceHost::PostMouseDown(tray, where, command.buttons, false, kTextOrigin);
-	InterfaceHost::PostMouseUp(tray, where);
+	fServices.views.Click(item.id, command.buttons, kTextOrigin);
 }
 
 void TextFrontEnd::Close(const Target& target)
@@ -258,7 +329,7 @@ void TextFrontEnd::Close(const Target& target)
 			return;
 		}
 	}
-	Error("no window " + (target.byId ? std::to_string(target.id) : Quote(target.name)));
+	Error("no window " + Named(target));
 }
 
 void TextFrontEnd::Type(const std::string& control, const std::string& text)

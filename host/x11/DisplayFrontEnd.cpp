@@ -3,14 +3,13 @@
 
 #include "DisplayFrontEnd.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "Tray.h"
+#include "Troubles.h"
+#include "ViewWatcher.h"
 
 // Xlib's macros (None, Expose ...) come after every header of ours that could meet them.
 #include "ClickCounter.h"
@@ -64,8 +63,8 @@ DisplayFrontEnd::~DisplayFrontEnd()
 
 status_t DisplayFrontEnd::Start()
 {
-	if (pipe2(fWake, O_CLOEXEC | O_NONBLOCK) != 0) {
-		std::perror("deskbar: pipe");
+	if (fLoop.Start() != B_OK) {
+		SayTrouble("the X11 front end cannot start its thread");
 		return B_ERROR;
 	}
 	{
@@ -75,21 +74,24 @@ status_t DisplayFrontEnd::Start()
 	// Listening from before the first look at the shown windows, so that none is missed.
 	fListener =
 	        InterfaceHost::WindowListeners().Install([this](window_id id, InterfaceHost::WindowEvent event) {
+		        if (event != InterfaceHost::WindowEvent::PixelsChanged) {
+			        Post([this, id, event] { WindowEvent(id, event); });
+			        return;
+		        }
 		        std::lock_guard<std::mutex> guard(fLock);
 		        if (!fRunning)
 			        return;
-		        if (event == InterfaceHost::WindowEvent::PixelsChanged)
-			        fChanged.insert(id);
-		        else
-			        fTasks.push_back([this, id, event] { WindowEvent(id, event); });
-		        Wake();
+		        bool first = fChanged.empty();
+		        fChanged.insert(id);
+		        if (first)
+			        fLoop.Post([this] { RefreshChanged(); });
 	        });
 	std::promise<std::string> opened;
 	std::future<std::string> result = opened.get_future();
-	fThread = std::thread([this, &opened] { Run(&opened); });
+	fLoop.Post([this, &opened] { opened.set_value(Open()); });
 	std::string error = result.get();
 	if (!error.empty()) {
-		std::fprintf(stderr, "deskbar: %s\n", error.c_str());
+		SayTrouble(error);
 		Stop();
 		return B_ERROR;
 	}
@@ -109,18 +111,7 @@ status_t DisplayFrontEnd::Start()
 void DisplayFrontEnd::Stop()
 {
 	InterfaceHost::WindowListeners().Remove(std::exchange(fListener, 0));
-	{
-		std::lock_guard<std::mutex> guard(fLock);
-		fStopping = true;
-		Wake();
-	}
-	if (fThread.joinable())
-		fThread.join();
-	for (int& fd : fWake) {
-		if (fd >= 0)
-			close(fd);
-		fd = -1;
-	}
+	fLoop.Stop([this] { Shutdown(); });
 }
 
 bool DisplayFrontEnd::IsRunning() const
@@ -131,12 +122,12 @@ bool DisplayFrontEnd::IsRunning() const
 
 void DisplayFrontEnd::ItemAdded(const TrayItem& item)
 {
-	Post([this, item] { fDock->AddItem(item.id, item.name, item.frame); });
+	Post([this, item] { fDock->AddItem(item); });
 }
 
-void DisplayFrontEnd::ItemRemoved(int32 id, const std::string&)
+void DisplayFrontEnd::ItemRemoved(const TrayItem& item)
 {
-	Post([this, id] { fDock->RemoveItem(id); });
+	Post([this, id = item.id] { fDock->RemoveItem(id); });
 }
 
 MenuChoice DisplayFrontEnd::AnswerMenu(const MenuDescription& menu)
@@ -155,114 +146,105 @@ MenuChoice DisplayFrontEnd::AnswerMenu(const MenuDescription& menu)
 
 bool DisplayFrontEnd::Post(Task task)
 {
-	std::lock_guard<std::mutex> guard(fLock);
-	if (!fRunning || fStopping)
-		return false;
-	fTasks.push_back(std::move(task));
-	Wake();
-	return true;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		if (!fRunning)
+			return false;
+	}
+	return fLoop.Post(std::move(task));
 }
 
-void DisplayFrontEnd::Wake()
-{
-	char byte = 1;
-	// A full pipe wakes the thread as well as one more byte would.
-	ssize_t ignored = write(fWake[1], &byte, 1);
-	(void)ignored;
-}
-
-void DisplayFrontEnd::Run(std::promise<std::string>* opened)
+std::string DisplayFrontEnd::Open()
 {
 	std::string why;
 	fX = XConnection::Open(fHasDisplayName ? fDisplayName.c_str() : nullptr, &why);
 	if (fX == nullptr) {
-		{
-			std::lock_guard<std::mutex> guard(fLock);
-			fRunning = false;
-			fTasks.clear();
-		}
-		opened->set_value(why);
-		return;
+		std::lock_guard<std::mutex> guard(fLock);
+		fRunning = false;
+		return why;
 	}
 	for (const InterfaceHost::WindowInfo& info : InterfaceHost::ShownWindows()) {
 		if (info.id != fTrayWindow)
 			Mirror(info);
 	}
-	fSelections = std::make_unique<XSelections>(*fX, [this](Task task) { return Post(std::move(task)); });
+	// The selections' work runs only while they are there: after a lost display the loop may
+	// still run what was queued.
+	fSelections = std::make_unique<XSelections>(*fX, [this](Task task) {
+		return Post([this, task = std::move(task)] {
+			if (fSelections != nullptr)
+				task();
+		});
+	});
 	fClicks = std::make_unique<ClickCounter>();
 	fDock = std::make_unique<TrayDock>(*fX, fTrayWindow);
 	for (const TrayItem& item : fServices.tray.Items())
-		fDock->AddItem(item.id, item.name, item.frame);
+		fDock->AddItem(item);
 	fDock->Start(fServices.presence.InPanel());
 	XFlush(fX->display());
-	opened->set_value("");
-
-	int connection = ConnectionNumber(fX->display());
-	for (;;) {
-		RunTasks();
-		while (!fX->Lost() && XPending(fX->display()) > 0) {
-			XEvent event;
-			XNextEvent(fX->display(), &event);
-			// The input method takes the keys of a compose sequence until it has the text.
-			if (XFilterEvent(&event, None))
-				continue;
-			Dispatch(event);
-		}
-		if (fX->Lost()) {
-			std::fprintf(stderr,
-			             "deskbar: lost the X display %s; the X11 front end has stopped, the host goes on "
-			             "without it\n",
-			             fX->Name().c_str());
-			break;
-		}
-		{
-			std::lock_guard<std::mutex> guard(fLock);
-			if (fStopping)
-				break;
-			if (!fTasks.empty() || !fChanged.empty())
-				continue;
-		}
-		// Flushing may read what the server sent meanwhile, which the socket then no longer
-		// shows: XPending flushes and counts it.
-		if (XPending(fX->display()) > 0)
-			continue;
-		pollfd entries[2] = {{connection, POLLIN, 0}, {fWake[0], POLLIN, 0}};
-		if (poll(entries, 2, -1) < 0)
-			continue;
-		char bytes[64];
-		while (read(fWake[0], bytes, sizeof(bytes)) > 0) {
-		}
-	}
-	Shutdown();
+	fLoop.AddSource([this] { return PrepareWait(); }, [this](short) { ReadEvents(); });
+	return "";
 }
 
-void DisplayFrontEnd::RunTasks()
+EventLoop::Poll DisplayFrontEnd::PrepareWait()
 {
-	std::deque<Task> tasks;
+	EventLoop::Poll poll;
+	if (fX == nullptr)
+		return poll;
+	// Flushing may read what the server sent meanwhile, which the socket then no longer shows:
+	// XPending flushes and counts it.
+	if (XPending(fX->display()) > 0)
+		poll.timeout = 0;
+	// The dock's own deadlines (a dock to confirm, a retry) come from the same wait.
+	int dock = fDock != nullptr ? fDock->Timeout() : -1;
+	if (dock >= 0 && (poll.timeout < 0 || dock < poll.timeout))
+		poll.timeout = dock;
+	poll.fd = ConnectionNumber(fX->display());
+	poll.events = POLLIN;
+	return poll;
+}
+
+void DisplayFrontEnd::ReadEvents()
+{
+	if (fDock != nullptr)
+		fDock->Tick();
+	while (fX != nullptr && !fX->Lost() && XPending(fX->display()) > 0) {
+		XEvent event;
+		XNextEvent(fX->display(), &event);
+		// The input method takes the keys of a compose sequence until it has the text.
+		if (XFilterEvent(&event, None))
+			continue;
+		Dispatch(event);
+	}
+	if (fX != nullptr && fX->Lost()) {
+		SayTrouble("lost the X display " + fX->Name() +
+		           "; the X11 front end has stopped, the host goes on "
+		           "without it");
+		Shutdown();
+	}
+}
+
+void DisplayFrontEnd::RefreshChanged()
+{
 	std::set<window_id> changed;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		tasks.swap(fTasks);
 		changed.swap(fChanged);
 	}
-	for (Task& task : tasks)
-		task();
+	if (fX == nullptr)
+		return;
 	for (window_id id : changed)
 		Refresh(id);
 }
 
 void DisplayFrontEnd::Shutdown()
 {
-	std::deque<Task> dropped;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		fRunning = false;
-		dropped.swap(fTasks);
 		fChanged.clear();
 	}
-	// A menu still open, or still queued, closes choosing nothing.
+	// A menu still open closes choosing nothing; those still queued do when the loop drops them.
 	fMenu.reset();
-	dropped.clear();
 	fDock.reset();
 	fWindows.clear();
 	fSelections.reset();
@@ -296,6 +278,8 @@ void DisplayFrontEnd::WindowEvent(window_id id, InterfaceHost::WindowEvent event
 		break;
 	case InterfaceHost::WindowEvent::PixelsChanged:
 		Refresh(id);
+		break;
+	case InterfaceHost::WindowEvent::MenusChanged:
 		break;
 	}
 }
@@ -391,6 +375,18 @@ void DisplayFrontEnd::Dispatch(XEvent& event)
 			        fPressed, BPoint(float(event.xmotion.x_root), float(event.xmotion.y_root)) - fMenuOffset,
 			        fButtons, true);
 		break;
+	case DestroyNotify:
+		// Another client destroyed a window's mirror: to the person the window has gone as if
+		// closed, so the window is asked to close as its close box would.
+		for (auto found = fWindows.begin(); !event.xany.send_event && found != fWindows.end(); ++found) {
+			if (found->second->XWindow() == event.xdestroywindow.window) {
+				found->second->Forget();
+				InterfaceHost::PostCloseRequest(found->first);
+				fWindows.erase(found);
+				break;
+			}
+		}
+		break;
 	case MappingNotify:
 		// Another keyboard layout: the keys now give other symbols.
 		XRefreshKeyboardMapping(&event.xmapping);
@@ -417,21 +413,28 @@ void DisplayFrontEnd::Pointer(const XEvent& event)
 	}
 	WindowMirror* mirror = MirrorOf(button.window);
 	uint32 bit = KitButton(button.button);
-	if (mirror == nullptr || bit == 0)
+	window_id source = -1;
+	BPoint where;
+	if (mirror != nullptr) {
+		source = mirror->Source();
+		where = mirror->ToSource(button.x, button.y);
+	} else if (!fDock->IconPoint(button.window, button.x, button.y, &source, &where)) {
 		return;
-	BPoint where = mirror->ToSource(button.x, button.y);
+	}
 	InterfaceHost::WindowInfo info;
-	if (InterfaceHost::GetWindow(mirror->Source(), &info) != B_OK)
+	if (bit == 0 || InterfaceHost::GetWindow(source, &info) != B_OK)
 		return;
 	fButtons |= bit;
-	fPressed = mirror->Source();
+	fPressed = source;
+	if (fPressed == fTrayWindow)
+		fServices.views.Acknowledge(fServices.views.ItemAt(where));
 	fMenuOffset = BPoint(float(button.x_root), float(button.y_root)) - (info.frame.LeftTop() + where);
 	InterfaceHost::MousePress press;
 	press.buttons = fButtons;
 	press.clicks = fClicks->Press(button);
 	press.modifiers = KitModifiers(button.state);
 	press.origin = kDisplayOrigin;
-	InterfaceHost::PostMouseDown(mirror->Source(), where, press);
+	InterfaceHost::PostMouseDown(source, where, press);
 }
 
 void DisplayFrontEnd::ButtonUp(const XEvent& release)

@@ -2,14 +2,13 @@
 // $DISPLAY, the tray's items dock in an XEmbed tray (or a Deskbar window of the host's own)
 // while no panel shows them, and the menus that its own clicks open are real pop-up menus.
 //
-// One thread owns the X connection and does all of it. Everything else (window listeners, the
-// tray's item calls, the presence's changes, menus opening) only queues work for that thread
-// and wakes it; a menu's opener then waits for the answer, which comes once the menu closes,
-// when the front end stops, or when the display is lost. Losing the display ends this front end
-// alone, with a message on standard error; the host goes on with the others.
+// One thread owns the X connection and does all of it, from its event loop (EventLoop.h), of
+// which the connection is a source. Everything else (window listeners, the tray's item calls, the
+// presence's changes, menus opening) only posts work to that loop; a menu's opener then waits for the answer,
+// which comes once the menu closes, when the front end stops, or when the display is lost. Losing the display
+// ends this front end alone, with a message on standard error; the host goes on with the others.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -17,8 +16,8 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
+#include "EventLoop.h"
 #include "FrontEnd.h"
 
 union _XEvent;
@@ -42,11 +41,12 @@ public:
 	DisplayFrontEnd& operator=(const DisplayFrontEnd&) = delete;
 
 	const char* Name() const override { return "X11 display"; }
+	MenuOrigin Origin() const override { return kDisplayOrigin; }
 	status_t Start() override;
 	void Stop() override;
 
 	void ItemAdded(const TrayItem& item) override;
-	void ItemRemoved(int32 id, const std::string& name) override;
+	void ItemRemoved(const TrayItem& item) override;
 	InterfaceHost::MenuChoice AnswerMenu(const InterfaceHost::MenuDescription& menu) override;
 
 	// Whether the display thread still runs (false once stopped or lost). Any thread.
@@ -57,11 +57,12 @@ private:
 
 	// Any thread: false once the display's thread has ended.
 	bool Post(Task task);
-	void Wake();
 
 	// The display's thread.
-	void Run(std::promise<std::string>* opened);
-	void RunTasks();
+	std::string Open();
+	EventLoop::Poll PrepareWait();
+	void ReadEvents();
+	void RefreshChanged();
 	void Dispatch(_XEvent& event);
 	void WindowEvent(InterfaceHost::window_id id, InterfaceHost::WindowEvent event);
 	void Mirror(const InterfaceHost::WindowInfo& info);
@@ -89,15 +90,13 @@ private:
 	const InterfaceHost::window_id fTrayWindow;
 	// The window listener's token; 0 while none is installed.
 	int32 fListener = 0;
-	std::thread fThread;
-	int fWake[2] = {-1, -1};
+	EventLoop fLoop;
 
 	mutable std::mutex fLock;
-	// Guarded by fLock.
-	std::deque<Task> fTasks;
+	// Guarded by fLock: the windows whose pixels changed since the display last looked, which
+	// it reads once however often they changed.
 	std::set<InterfaceHost::window_id> fChanged;
 	bool fRunning = false;
-	bool fStopping = false;
 
 	// The display's thread only.
 	std::unique_ptr<XConnection> fX;

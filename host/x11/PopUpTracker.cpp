@@ -13,7 +13,131 @@ namespace {
 
 constexpr long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
+// The start of a span of `length` moved into [low, high) as far as it fits; at `low` when it
+// does not fit at all.
+int Slide(int start, int length, int low, int high)
+{
+	return std::max(low, std::min(start, high - length));
+}
+
+bool Overlap(int start, int length, int otherStart, int otherLength)
+{
+	return start < otherStart + otherLength && otherStart < start + length;
+}
+
+std::vector<long> RootCardinals(XConnection& x, const char* property)
+{
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = nullptr;
+	std::vector<long> values;
+	if (XGetWindowProperty(x.display(), x.Root(), x.atom(property), 0, 1024, False, XA_CARDINAL, &type,
+	                       &format, &count, &after, &data) == Success &&
+	    data != nullptr) {
+		if (format == 32) {
+			const long* items = reinterpret_cast<const long*>(data);
+			values.assign(items, items + count);
+		}
+		XFree(data);
+	}
+	return values;
+}
+
+// The part of the screen that the window manager leaves to windows: the current desktop's
+// entry of _NET_WORKAREA, within the screen; the whole screen where it says nothing usable.
+ScreenBox WorkArea(XConnection& x)
+{
+	ScreenBox screen{0, 0, x.ScreenWidth(), x.ScreenHeight()};
+	std::vector<long> areas = RootCardinals(x, "_NET_WORKAREA");
+	std::vector<long> current = RootCardinals(x, "_NET_CURRENT_DESKTOP");
+	size_t desktop = current.empty() ? 0 : size_t(current[0]);
+	if (areas.size() < 4 * (desktop + 1))
+		desktop = 0;
+	if (areas.size() < 4)
+		return screen;
+	const long* area = areas.data() + 4 * desktop;
+	int left = std::max(0, int(area[0]));
+	int top = std::max(0, int(area[1]));
+	int right = std::min(screen.width, int(area[0] + area[2]));
+	int bottom = std::min(screen.height, int(area[1] + area[3]));
+	if (right <= left || bottom <= top)
+		return screen;
+	return ScreenBox{left, top, right - left, bottom - top};
+}
+
+ScreenBox BoxOf(BRect rect)
+{
+	int left = int(std::floor(rect.left));
+	int top = int(std::floor(rect.top));
+	return ScreenBox{left, top, int(std::lround(rect.right - rect.left)) + 1,
+	                 int(std::lround(rect.bottom - rect.top)) + 1};
+}
+
 } // namespace
+
+ScreenPoint PlaceMenu(ScreenPoint at, std::optional<ScreenBox> clickToOpen, int width, int height,
+                      ScreenBox area)
+{
+	ScreenPoint place;
+	// On the right of the point, or on its left, whichever the work area has room for.
+	int right = std::max(at.x, area.x);
+	int left = std::min(at.x, area.Right()) - width;
+	if (right + width <= area.Right())
+		place.x = right;
+	else if (left >= area.x)
+		place.x = left;
+	else
+		place.x = Slide(right, width, area.x, area.Right());
+
+	// Below the point or above it, pushed further away from what was clicked when the menu's
+	// column crosses it, and into the work area; both only move it away from the point.
+	int below = std::max(at.y, area.y);
+	int above = std::min(at.y - height, area.Bottom() - height);
+	bool crosses = clickToOpen && Overlap(place.x, width, clickToOpen->x, clickToOpen->width);
+	if (crosses) {
+		below = std::max(below, clickToOpen->Bottom());
+		above = std::min(above, clickToOpen->y - height);
+	}
+	if (below + height <= area.Bottom()) {
+		place.y = below;
+		return place;
+	}
+	if (above >= area.y) {
+		place.y = above;
+		return place;
+	}
+	if (crosses) {
+		// No room below or above what was clicked (a tall menu, a tall view): beside it.
+		int top = Slide(at.y, height, area.y, area.Bottom());
+		int beyond = std::max(clickToOpen->Right(), area.x);
+		if (beyond + width <= area.Right())
+			return ScreenPoint{beyond, top};
+		int before = std::min(clickToOpen->x, area.Right()) - width;
+		if (before >= area.x)
+			return ScreenPoint{before, top};
+	}
+	// Taller than any room it has: on the side with more room, as much of it in sight as fits.
+	bool down = area.Bottom() - below >= above + height - area.y;
+	place.y = Slide(down ? below : above, height, area.y, area.Bottom());
+	return place;
+}
+
+ScreenPoint PlaceSubmenu(ScreenBox parent, int top, int width, int height, ScreenBox area)
+{
+	ScreenPoint place;
+	int right = parent.Right() - 1;
+	int left = parent.x - width + 1;
+	if (right + width <= area.Right())
+		place.x = right;
+	else if (left >= area.x)
+		place.x = left;
+	else
+		place.x =
+		        Slide(area.Right() - right >= parent.x - area.x ? right : left, width, area.x, area.Right());
+	place.y = Slide(top, height, area.y, area.Bottom());
+	return place;
+}
 
 PopUpTracker::PopUpTracker(XConnection& x, const InterfaceHost::MenuDescription& menu, BPoint where,
                            std::optional<BRect> clickToOpen, Answer answer)
@@ -30,7 +154,8 @@ PopUpTracker::PopUpTracker(XConnection& x, const InterfaceHost::MenuDescription&
 	XQueryPointer(display, fX.Root(), &root, &child, &rootX, &rootY, &x0, &y0, &mask);
 	fOpeningReleased = (mask & (Button1Mask | Button2Mask | Button3Mask)) == 0;
 
-	OpenLevel(fMenu.items, int(std::lround(where.x)), int(std::lround(where.y)), -1);
+	fWorkArea = WorkArea(fX);
+	OpenLevel(fMenu.items, where);
 	// The pointer and the keys belong to the menu until it closes; a press anywhere else on the
 	// screen then reaches it too, and closes it.
 	::Window top = fLevels.front().window;
@@ -53,19 +178,38 @@ std::vector<::Window> PopUpTracker::Windows() const
 	return windows;
 }
 
-void PopUpTracker::OpenLevel(const std::vector<MenuEntry>& entries, int left, int top, int parentLeft)
+void PopUpTracker::OpenLevel(const std::vector<MenuEntry>& entries, BPoint where)
 {
 	Level level;
 	level.entries = &entries;
 	level.layout = BPrivate::LayOutMenu(entries, fMenu.fontSize);
+	std::optional<ScreenBox> clickToOpen;
+	if (fClickToOpen)
+		clickToOpen = BoxOf(*fClickToOpen);
+	ScreenPoint at{int(std::lround(where.x)), int(std::lround(where.y))};
+	ScreenPoint place = PlaceMenu(at, clickToOpen, level.layout.width, level.layout.height, fWorkArea);
+	level.left = place.x;
+	level.top = place.y;
+	ShowLevel(std::move(level));
+}
+
+void PopUpTracker::OpenSubmenu(const std::vector<MenuEntry>& entries, int top)
+{
+	const Level& parent = fLevels.back();
+	Level level;
+	level.entries = &entries;
+	level.layout = BPrivate::LayOutMenu(entries, fMenu.fontSize);
+	ScreenBox parentBox{parent.left, parent.top, parent.layout.width, parent.layout.height};
+	ScreenPoint place = PlaceSubmenu(parentBox, top, level.layout.width, level.layout.height, fWorkArea);
+	level.left = place.x;
+	level.top = place.y;
+	ShowLevel(std::move(level));
+}
+
+void PopUpTracker::ShowLevel(Level level)
+{
 	int width = level.layout.width;
 	int height = level.layout.height;
-	// On the screen: a submenu that would leave it on the right opens on its parent's left.
-	if (left + width > fX.ScreenWidth())
-		left = parentLeft >= 0 ? parentLeft - width + 1 : fX.ScreenWidth() - width;
-	level.left = std::max(0, left);
-	level.top = std::max(0, std::min(top, fX.ScreenHeight() - height));
-
 	Display* display = fX.display();
 	XSetWindowAttributes attributes = {};
 	attributes.override_redirect = True;
@@ -78,7 +222,8 @@ void PopUpTracker::OpenLevel(const std::vector<MenuEntry>& entries, int left, in
 	fX.SetAtoms(level.window, "_NET_WM_WINDOW_TYPE", type, 1);
 	fX.SetText(level.window, "_NET_WM_NAME", fMenu.title);
 	XMapRaised(display, level.window);
-	fLevels.push_back(level);
+	level.image = std::make_unique<SharedImage>(fX, width, height);
+	fLevels.push_back(std::move(level));
 	Paint(fLevels.size() - 1);
 }
 
@@ -93,9 +238,15 @@ void PopUpTracker::CloseLevelsAfter(size_t level)
 
 void PopUpTracker::Paint(size_t index)
 {
-	const Level& level = fLevels[index];
-	InterfaceHost::Pixels pixels = BPrivate::PaintMenu(*level.entries, level.layout, level.highlighted);
-	fX.PutPixels(level.window, pixels.bits.data(), pixels.width * 4, 0, 0, 0, 0, pixels.width, pixels.height);
+	Level& level = fLevels[index];
+	level.picture = BPrivate::PaintMenu(*level.entries, level.layout, level.highlighted);
+	Put(index, {{0, 0, level.picture.width, level.picture.height}});
+}
+
+void PopUpTracker::Put(size_t index, const std::vector<ImageArea>& areas)
+{
+	Level& level = fLevels[index];
+	level.image->Put(level.window, level.picture.bits.data(), level.picture.width * 4, areas);
 }
 
 void PopUpTracker::Highlight(size_t index, int32 entry)
@@ -105,9 +256,18 @@ void PopUpTracker::Highlight(size_t index, int32 entry)
 		entry = -1;
 	if (level.highlighted == entry)
 		return;
+	int32 left = level.highlighted;
 	level.highlighted = entry;
 	CloseLevelsAfter(index);
-	Paint(index);
+	std::vector<ImageArea> areas;
+	for (int32 changed : {left, entry}) {
+		if (changed < 0)
+			continue;
+		BPrivate::PaintMenuEntry(level.picture, *level.entries, level.layout, changed, entry);
+		BRect rect = level.layout.entries[size_t(changed)];
+		areas.push_back({int(rect.left), int(rect.top), rect.IntegerWidth(), rect.IntegerHeight()});
+	}
+	Put(index, areas);
 }
 
 std::pair<int, int32> PopUpTracker::Hit(int rootX, int rootY) const
@@ -130,8 +290,10 @@ bool PopUpTracker::Handle(const XEvent& event)
 	switch (event.type) {
 	case Expose:
 		for (size_t i = 0; i < fLevels.size(); i++) {
-			if (fLevels[i].window == event.xexpose.window && event.xexpose.count == 0)
-				Paint(i);
+			if (fLevels[i].window == event.xexpose.window) {
+				const XExposeEvent& exposed = event.xexpose;
+				Put(i, {{exposed.x, exposed.y, exposed.width, exposed.height}});
+			}
 		}
 		break;
 	case MotionNotify:
@@ -263,10 +425,9 @@ void PopUpTracker::OpenHighlightedSubmenu(bool highlightFirst)
 	const MenuEntry& entry = (*level.entries)[size_t(level.highlighted)];
 	if (!entry.hasSubmenu || !entry.enabled || entry.submenu.empty())
 		return;
+	// The submenu's first entry level with this one, its frame just above it.
 	BRect item = level.layout.entries[size_t(level.highlighted)];
-	int left = level.left + level.layout.width - 1;
-	int top = level.top + int(item.top) - 2;
-	OpenLevel(entry.submenu, left, top, level.left);
+	OpenSubmenu(entry.submenu, level.top + int(item.top) - 2);
 	if (highlightFirst)
 		Step(1);
 }
@@ -294,6 +455,8 @@ void PopUpTracker::Finish(const InterfaceHost::MenuChoice& choice)
 			CloseLevelsAfter(0);
 		if (!fLevels.empty())
 			XDestroyWindow(display, fLevels.front().window);
+		// The levels' images let go of their segments in requests that go with this flush.
+		fLevels.clear();
 		XFlush(display);
 	}
 	fLevels.clear();

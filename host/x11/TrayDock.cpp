@@ -1,5 +1,12 @@
+#include "Tray.h"
+
+// Xlib's macros (None ...) come after every header of ours that could meet them.
 #include "TrayDock.h"
 
+#include "HostText.h"
+#include "Troubles.h"
+
+#include <cstdio>
 #include <string>
 
 namespace DeskbarHost {
@@ -35,11 +42,12 @@ void TrayDock::SetInPanel(bool inPanel)
 	Arrange();
 }
 
-void TrayDock::AddItem(int32 id, const std::string& name, BRect frame)
+void TrayDock::AddItem(const TrayItem& added)
 {
-	Item& item = fItems[id];
-	item.name = name;
-	item.frame = frame;
+	Item& item = fItems[added.id];
+	item.name = added.name;
+	item.frame = added.frame;
+	item.face = FaceOf(added.path);
 	if (fStarted)
 		Arrange();
 }
@@ -51,42 +59,71 @@ void TrayDock::RemoveItem(int32 id)
 		Arrange();
 }
 
+const TrayIcon* TrayDock::IconOf(int32 id) const
+{
+	auto found = fItems.find(id);
+	return found != fItems.end() ? found->second.icon.get() : nullptr;
+}
+
 void TrayDock::FindManager()
 {
 	::Window owner = XGetSelectionOwner(fX.display(), fSelection);
 	if (owner == fManager)
 		return;
 	// Icons docked with a manager that has gone are its no longer; they dock anew.
-	for (auto& [id, item] : fItems)
+	for (auto& [id, item] : fItems) {
 		item.icon.reset();
-	fManager = owner;
-	if (fManager != 0) {
-		unsigned long errors = XConnection::Errors();
-		XSelectInput(fX.display(), fManager, StructureNotifyMask);
-		XSync(fX.display(), False);
-		// It went between the two calls.
-		if (XConnection::Errors() != errors)
-			fManager = 0;
+		item.tries = 0;
+		item.deadline.reset();
 	}
+	fManager = owner;
+	fManagerFailed = false;
+	fVisual = TrayVisual();
+	if (fManager == 0)
+		return;
+	unsigned long errors = XConnection::Errors();
+	XSelectInput(fX.display(), fManager, StructureNotifyMask);
+	Atom type = 0;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(fX.display(), fManager, fX.atom("_NET_SYSTEM_TRAY_VISUAL"), 0, 1, False,
+	                       XA_VISUALID, &type, &format, &count, &after, &data) == Success &&
+	    data != nullptr && type == XA_VISUALID && format == 32 && count == 1) {
+		int depth = 0;
+		Visual* visual = fX.FindVisual(VisualID(*reinterpret_cast<unsigned long*>(data)), &depth);
+		// A visual without alpha gives nothing that the default one on a parent-relative
+		// background does not.
+		if (visual != nullptr && depth == 32) {
+			fVisual.visual = visual;
+			fVisual.depth = depth;
+		}
+	}
+	if (data != nullptr)
+		XFree(data);
+	XSync(fX.display(), False);
+	// It went between the calls.
+	if (XConnection::Errors() != errors)
+		fManager = 0;
 }
 
 void TrayDock::Arrange()
 {
 	if (fX.Lost())
 		return;
-	if (fInPanel || fManager != 0)
+	bool docking = !fInPanel && fManager != 0 && !fManagerFailed;
+	bool ownWindow = !fInPanel && !docking;
+	if (!ownWindow)
 		fOwnWindow.reset();
-	if (fInPanel || fManager == 0) {
-		for (auto& [id, item] : fItems)
+	for (auto& [id, item] : fItems) {
+		if (!docking) {
 			item.icon.reset();
-	}
-	if (!fInPanel && fManager != 0) {
-		for (auto& [id, item] : fItems) {
-			if (item.icon == nullptr)
-				Dock(item);
+			item.deadline.reset();
+		} else if (item.icon == nullptr) {
+			Dock(item);
 		}
 	}
-	if (!fInPanel && fManager == 0 && fOwnWindow == nullptr) {
+	if (ownWindow && fOwnWindow == nullptr) {
 		InterfaceHost::WindowInfo info;
 		if (InterfaceHost::GetWindow(fTrayWindow, &info) != B_OK)
 			return;
@@ -99,11 +136,9 @@ void TrayDock::Arrange()
 
 void TrayDock::Dock(Item& item)
 {
-	InterfaceHost::WindowInfo info;
-	if (InterfaceHost::GetWindow(fTrayWindow, &info) != B_OK)
-		return;
-	info.title = item.name;
-	item.icon = std::make_unique<WindowMirror>(fX, MirrorKind::TrayIcon, info, item.frame);
+	item.icon = std::make_unique<TrayIcon>(fX, fVisual, fTrayWindow, item.frame, item.name, item.face);
+	item.tries++;
+	item.deadline = Clock::now() + kEmbedWait;
 	XEvent request = {};
 	request.xclient.type = ClientMessage;
 	request.xclient.window = fManager;
@@ -113,6 +148,57 @@ void TrayDock::Dock(Item& item)
 	request.xclient.data.l[1] = kRequestDock;
 	request.xclient.data.l[2] = long(item.icon->XWindow());
 	XSendEvent(fX.display(), fManager, False, NoEventMask, &request);
+}
+
+void TrayDock::Redock(Item& item)
+{
+	if (item.tries < kDockTries) {
+		item.icon.reset();
+		Dock(item);
+		Repaint();
+		return;
+	}
+	char manager[32];
+	std::snprintf(manager, sizeof(manager), "0x%lx", fManager);
+	SayTrouble(std::string("the tray manager ") + manager + " did not embed the icon " + Quote(item.name) +
+	           " after " + std::to_string(kDockTries) +
+	           " requests; the host's Deskbar window shows the tray instead");
+	fManagerFailed = true;
+	Arrange();
+}
+
+void TrayDock::CheckIcon(Item& item)
+{
+	if (item.icon->Embedded())
+		item.deadline.reset();
+	else if (item.icon->Released() || item.icon->Gone())
+		Redock(item);
+}
+
+int TrayDock::Timeout() const
+{
+	std::optional<Clock::time_point> next;
+	for (const auto& [id, item] : fItems) {
+		if (item.deadline && (!next || *item.deadline < *next))
+			next = item.deadline;
+	}
+	if (!next)
+		return -1;
+	auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+	return left.count() < 0 ? 0 : int(left.count());
+}
+
+void TrayDock::Tick()
+{
+	Clock::time_point now = Clock::now();
+	for (auto& [id, item] : fItems) {
+		if (item.icon != nullptr && item.deadline && *item.deadline <= now) {
+			Redock(item);
+			// Giving the manager up changes every item.
+			if (fManagerFailed)
+				return;
+		}
+	}
 }
 
 void TrayDock::Repaint()
@@ -133,16 +219,33 @@ bool TrayDock::Handle(const XEvent& event)
 		return true;
 	}
 	if (event.type == DestroyNotify && fManager != 0 && event.xdestroywindow.window == fManager) {
-		fManager = 0;
-		for (auto& [id, item] : fItems)
-			item.icon.reset();
-		FindManager();
-		Arrange();
+		// Only the server tells of a window's end.
+		if (!event.xany.send_event) {
+			FindManager();
+			Arrange();
+		}
 		return true;
 	}
 	if (event.type == ClientMessage && event.xclient.message_type == fX.atom("_XEMBED")) {
-		// XEMBED_EMBEDDED_NOTIFY and the focus messages need nothing: the icon takes no keys.
-		return MirrorOf(event.xclient.window) != nullptr;
+		// XEMBED_EMBEDDED_NOTIFY and the focus messages need nothing: the server shows the
+		// embedding, and the icon takes no keys.
+		return IconPoint(event.xclient.window, 0, 0, nullptr, nullptr);
+	}
+	if (fOwnWindow != nullptr && event.type == DestroyNotify &&
+	    event.xdestroywindow.window == fOwnWindow->XWindow()) {
+		if (!event.xany.send_event) {
+			// Another client destroyed it; the tray must still show somewhere.
+			fOwnWindow->Forget();
+			fOwnWindow.reset();
+			Arrange();
+		}
+		return true;
+	}
+	for (auto& [id, item] : fItems) {
+		if (item.icon != nullptr && item.icon->Handle(event)) {
+			CheckIcon(item);
+			return true;
+		}
 	}
 	return false;
 }
@@ -161,11 +264,21 @@ WindowMirror* TrayDock::MirrorOf(::Window window)
 {
 	if (fOwnWindow != nullptr && fOwnWindow->XWindow() == window)
 		return fOwnWindow.get();
-	for (auto& [id, item] : fItems) {
-		if (item.icon != nullptr && item.icon->XWindow() == window)
-			return item.icon.get();
-	}
 	return nullptr;
+}
+
+bool TrayDock::IconPoint(::Window window, int x, int y, InterfaceHost::window_id* source, BPoint* where) const
+{
+	for (const auto& [id, item] : fItems) {
+		if (item.icon != nullptr && item.icon->XWindow() == window) {
+			if (source != nullptr)
+				*source = item.icon->Source();
+			if (where != nullptr)
+				*where = item.icon->ToSource(x, y);
+			return true;
+		}
+	}
+	return false;
 }
 
 } // namespace DeskbarHost

@@ -3,13 +3,13 @@
 #include <View.h>
 #include <Window.h>
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "ProgramFace.h"
 
 namespace DeskbarHost {
 
@@ -31,8 +31,6 @@ enum : long {
 	kDecorationMaximize = 1 << 6,
 };
 
-constexpr long kXEmbedMapped = 1;
-
 int Extent(float from, float to)
 {
 	return std::max(1, int(std::lround(to - from)) + 1);
@@ -42,7 +40,8 @@ int Extent(float from, float to)
 
 WindowMirror::WindowMirror(XConnection& x, MirrorKind kind, const InterfaceHost::WindowInfo& info, BRect area)
     : fX(x), fKind(kind), fSource(info.id), fArea(area), fWidth(Extent(area.left, area.right)),
-      fHeight(Extent(area.top, area.bottom)), fShown(size_t(fWidth) * size_t(fHeight) * 4, 0)
+      fHeight(Extent(area.top, area.bottom)), fShown(size_t(fWidth) * size_t(fHeight) * 4, 0),
+      fImage(x, fWidth, fHeight)
 {
 	Display* display = fX.display();
 	int left = int(std::lround(info.frame.left));
@@ -50,8 +49,6 @@ WindowMirror::WindowMirror(XConnection& x, MirrorKind kind, const InterfaceHost:
 	if (kind == MirrorKind::Deskbar) {
 		left = std::max(0, fX.ScreenWidth() - fWidth);
 		top = 0;
-	} else if (kind == MirrorKind::TrayIcon) {
-		left = top = 0;
 	}
 	XSetWindowAttributes attributes = {};
 	attributes.background_pixel = WhitePixel(display, fX.Screen());
@@ -73,13 +70,10 @@ WindowMirror::WindowMirror(XConnection& x, MirrorKind kind, const InterfaceHost:
 			XSelectInput(display, fWindow, attributes.event_mask | wanted);
 		XSetICFocus(fInputContext);
 	}
-	if (fX.HasShm() && fX.DirectPixels() && !AttachShm())
-		DetachShm();
 }
 
 WindowMirror::~WindowMirror()
 {
-	DetachShm();
 	if (fInputContext != nullptr && !fX.Lost())
 		XDestroyIC(fInputContext);
 	if (fWindow != 0 && !fX.Lost())
@@ -89,12 +83,14 @@ WindowMirror::~WindowMirror()
 void WindowMirror::SetProperties(const InterfaceHost::WindowInfo& info)
 {
 	Display* display = fX.display();
+	// Named and pictured as the program whose code made the window, not as the host it runs in.
+	ProgramFace face = FaceOf(info.program);
 	XClassHint classHint;
-	char instance[] = "deskbar";
-	char className[] = "Deskbar";
-	classHint.res_name = instance;
-	classHint.res_class = className;
+	classHint.res_name = face.instance.data();
+	classHint.res_class = face.className.data();
 	XSetClassHint(display, fWindow, &classHint);
+	if (!face.icons.empty())
+		fX.SetCardinals(fWindow, "_NET_WM_ICON", XA_CARDINAL, face.icons.data(), int(face.icons.size()));
 	long pid = long(getpid());
 	fX.SetCardinals(fWindow, "_NET_WM_PID", XA_CARDINAL, &pid, 1);
 	char host[256] = {};
@@ -103,12 +99,6 @@ void WindowMirror::SetProperties(const InterfaceHost::WindowInfo& info)
 		                reinterpret_cast<unsigned char*>(host), int(std::strlen(host)));
 	}
 	SetTitle(info.title);
-
-	if (fKind == MirrorKind::TrayIcon) {
-		long embedInfo[2] = {0, kXEmbedMapped};
-		fX.SetCardinals(fWindow, "_XEMBED_INFO", fX.atom("_XEMBED_INFO"), embedInfo, 2);
-		return;
-	}
 
 	// Windows take the keyboard when the window manager gives it (the Deskbar never asks).
 	XWMHints* wmHints = XAllocWMHints();
@@ -250,63 +240,7 @@ void WindowMirror::Repaint(int x, int y, int w, int h)
 
 void WindowMirror::Put(int x, int y, int w, int h)
 {
-	if (fX.Lost())
-		return;
-	if (fShmImage == nullptr) {
-		fX.PutPixels(fWindow, fShown.data(), fWidth * 4, x, y, x, y, w, h);
-		return;
-	}
-	for (int row = y; row < y + h; row++) {
-		std::memcpy(fShmImage->data + size_t(row) * size_t(fShmImage->bytes_per_line) + size_t(x) * 4,
-		            fShown.data() + (size_t(row) * size_t(fWidth) + size_t(x)) * 4, size_t(w) * 4);
-	}
-	XShmPutImage(fX.display(), fWindow, fX.Gc(), fShmImage, x, y, x, y, unsigned(w), unsigned(h), False);
-	// The segment is written again at the next change; the server must be done reading it.
-	XSync(fX.display(), False);
-}
-
-bool WindowMirror::AttachShm()
-{
-	Display* display = fX.display();
-	fShm.shmid = -1;
-	fShmImage = XShmCreateImage(display, fX.visual(), unsigned(fX.Depth()), ZPixmap, nullptr, &fShm,
-	                            unsigned(fWidth), unsigned(fHeight));
-	if (fShmImage == nullptr)
-		return false;
-	fShm.shmid = shmget(IPC_PRIVATE, size_t(fShmImage->bytes_per_line) * size_t(fHeight), IPC_CREAT | 0600);
-	if (fShm.shmid < 0)
-		return false;
-	void* address = shmat(fShm.shmid, nullptr, 0);
-	// Marked for removal at once, the segment goes by itself once both sides have let go, even
-	// after a crash.
-	shmctl(fShm.shmid, IPC_RMID, nullptr);
-	if (address == reinterpret_cast<void*>(-1))
-		return false;
-	fShm.shmaddr = fShmImage->data = static_cast<char*>(address);
-	fShm.readOnly = False;
-	unsigned long errors = XConnection::Errors();
-	fShmAttached = XShmAttach(display, &fShm) != 0;
-	// A server that cannot share our memory (one on another machine) refuses the segment only
-	// when the request reaches it.
-	XSync(display, False);
-	if (XConnection::Errors() != errors)
-		fShmAttached = false;
-	return fShmAttached;
-}
-
-void WindowMirror::DetachShm()
-{
-	if (fShmImage == nullptr)
-		return;
-	if (fShmAttached && !fX.Lost())
-		XShmDetach(fX.display(), &fShm);
-	fShmAttached = false;
-	if (fShm.shmaddr != nullptr)
-		shmdt(fShm.shmaddr);
-	fShmImage->data = nullptr;
-	XDestroyImage(fShmImage);
-	fShmImage = nullptr;
-	fShm = {};
+	fImage.Put(fWindow, fShown.data(), fWidth * 4, {{x, y, w, h}});
 }
 
 } // namespace DeskbarHost

@@ -1,5 +1,6 @@
 // An X window that shows a part of a kit window's pixels: a whole window as a top-level window
-// of the desktop, the tray as the host's own Deskbar window, or one tray item as an XEmbed icon.
+// of the desktop wearing the face of the program that made it, or the tray as the host's own
+// Deskbar window (a tray item as an XEmbed icon is a TrayIcon).
 // It puts only what changed since the last picture (through shared memory where the server
 // offers it) and maps its points back to the kit window's coordinates for input. Owned and used
 // by the display's thread alone; the X window goes with it.
@@ -10,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "SharedImage.h"
 #include "XConnection.h"
-
-#include <X11/extensions/XShm.h>
 
 namespace DeskbarHost {
 
@@ -21,8 +21,6 @@ enum class MirrorKind {
 	Window,
 	// The whole tray in an always-on-top dock window in the top right corner of the screen.
 	Deskbar,
-	// One item's square, for an XEmbed tray to embed; the tray maps it.
-	TrayIcon,
 };
 
 class WindowMirror {
@@ -42,6 +40,8 @@ public:
 
 	void Map();
 	void Unmap();
+	// Another client destroyed the X window: nothing is left to destroy or draw on.
+	void Forget() { fWindow = 0; }
 	void SetTitle(const std::string& title);
 	// Takes the source window's whole picture and puts the part of the area that changed.
 	void Update(const InterfaceHost::Pixels& pixels);
@@ -53,8 +53,6 @@ public:
 private:
 	void SetProperties(const InterfaceHost::WindowInfo& info);
 	void Put(int x, int y, int w, int h);
-	bool AttachShm();
-	void DetachShm();
 
 	XConnection& fX;
 	const MirrorKind fKind;
@@ -68,9 +66,7 @@ private:
 	std::vector<uint8> fShown;
 	bool fHasPicture = false;
 	std::string fTitle;
-	XImage* fShmImage = nullptr;
-	XShmSegmentInfo fShm = {};
-	bool fShmAttached = false;
+	SharedImage fImage;
 };
 
 } // namespace DeskbarHost

@@ -37,6 +37,23 @@ int ChannelShift(unsigned long mask)
 	return shift;
 }
 
+// Whether a 32-bit ZPixmap image of the visual is the kit's B,G,R,A byte order as it is (the
+// alpha byte, where the visual has one, included).
+bool IsDirect(Display* display, Visual* visual, int depth)
+{
+	int formats = 0;
+	int bitsPerPixel = 0;
+	if (XPixmapFormatValues* list = XListPixmapFormats(display, &formats)) {
+		for (int i = 0; i < formats; i++) {
+			if (list[i].depth == depth)
+				bitsPerPixel = list[i].bits_per_pixel;
+		}
+		XFree(list);
+	}
+	return (depth == 24 || depth == 32) && bitsPerPixel == 32 && visual->red_mask == 0xff0000 &&
+	       visual->green_mask == 0xff00 && visual->blue_mask == 0xff && ImageByteOrder(display) == LSBFirst;
+}
+
 } // namespace
 
 std::unique_ptr<XConnection> XConnection::Open(const char* name, std::string* why)
@@ -57,19 +74,7 @@ std::unique_ptr<XConnection> XConnection::Open(const char* name, std::string* wh
 	connection->fDepth = DefaultDepth(display, connection->fScreen);
 	XSetIOErrorExitHandler(display, OnLost, connection.get());
 
-	int formats = 0;
-	int bitsPerPixel = 0;
-	if (XPixmapFormatValues* list = XListPixmapFormats(display, &formats)) {
-		for (int i = 0; i < formats; i++) {
-			if (list[i].depth == connection->fDepth)
-				bitsPerPixel = list[i].bits_per_pixel;
-		}
-		XFree(list);
-	}
-	Visual* visual = connection->fVisual;
-	connection->fDirect = (connection->fDepth == 24 || connection->fDepth == 32) && bitsPerPixel == 32 &&
-	                      visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 &&
-	                      visual->blue_mask == 0xff && ImageByteOrder(display) == LSBFirst;
+	connection->fDirect = IsDirect(display, connection->fVisual, connection->fDepth);
 	connection->fHasShm = XShmQueryExtension(display) == True;
 	connection->fGc = XCreateGC(display, connection->Root(), 0, nullptr);
 	return connection;
@@ -125,31 +130,64 @@ Atom XConnection::atom(const char* name)
 void XConnection::PutPixels(::Window window, const uint8_t* bits, int stride, int srcX, int srcY, int dstX,
                             int dstY, int w, int h)
 {
+	Surface surface;
+	surface.window = window;
+	surface.visual = fVisual;
+	surface.depth = fDepth;
+	surface.gc = fGc;
+	PutPixels(surface, bits, stride, srcX, srcY, dstX, dstY, w, h);
+}
+
+Visual* XConnection::FindVisual(VisualID id, int* depth)
+{
+	XVisualInfo wanted = {};
+	wanted.visualid = id;
+	wanted.screen = fScreen;
+	int count = 0;
+	XVisualInfo* found = XGetVisualInfo(fDisplay, VisualIDMask | VisualScreenMask, &wanted, &count);
+	if (found == nullptr)
+		return nullptr;
+	Visual* visual = count > 0 ? found[0].visual : nullptr;
+	*depth = count > 0 ? found[0].depth : 0;
+	XFree(found);
+	return visual;
+}
+
+void XConnection::PutPixels(const Surface& surface, const uint8_t* bits, int stride, int srcX, int srcY,
+                            int dstX, int dstY, int w, int h)
+{
 	if (fLost || w <= 0 || h <= 0)
 		return;
-	if (fDirect) {
+	Visual* visual = surface.visual;
+	unsigned depth = unsigned(surface.depth);
+	bool direct = visual == fVisual ? fDirect : IsDirect(fDisplay, visual, surface.depth);
+	if (direct) {
 		// The image borrows the rows; only the rectangle asked for goes to the server.
 		XImage* image = XCreateImage(
-		        fDisplay, fVisual, unsigned(fDepth), ZPixmap, 0,
+		        fDisplay, visual, depth, ZPixmap, 0,
 		        reinterpret_cast<char*>(const_cast<uint8_t*>(bits + size_t(srcY) * size_t(stride))),
 		        unsigned(srcX + w), unsigned(h), 32, stride);
 		if (image == nullptr)
 			return;
-		XPutImage(fDisplay, window, fGc, image, srcX, 0, dstX, dstY, unsigned(w), unsigned(h));
+		XPutImage(fDisplay, surface.window, surface.gc, image, srcX, 0, dstX, dstY, unsigned(w), unsigned(h));
 		image->data = nullptr;
 		XDestroyImage(image);
 		return;
 	}
 	// Any other visual: each pixel in the server's own channel layout.
-	XImage* image = XCreateImage(fDisplay, fVisual, unsigned(fDepth), ZPixmap, 0, nullptr, unsigned(w),
-	                             unsigned(h), 32, 0);
+	XImage* image =
+	        XCreateImage(fDisplay, visual, depth, ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 32, 0);
 	if (image == nullptr)
 		return;
 	std::vector<char> data(size_t(image->bytes_per_line) * size_t(h));
 	image->data = data.data();
-	int redShift = ChannelShift(fVisual->red_mask);
-	int greenShift = ChannelShift(fVisual->green_mask);
-	int blueShift = ChannelShift(fVisual->blue_mask);
+	unsigned long alphaMask = 0;
+	if (depth == 32)
+		alphaMask = 0xffffffffUL & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+	int redShift = ChannelShift(visual->red_mask);
+	int greenShift = ChannelShift(visual->green_mask);
+	int blueShift = ChannelShift(visual->blue_mask);
+	int alphaShift = ChannelShift(alphaMask);
 	auto scale = [](uint8_t value, unsigned long mask, int shift) {
 		unsigned long top = mask >> shift;
 		return ((unsigned long)(value)*top / 255) << shift;
@@ -158,13 +196,15 @@ void XConnection::PutPixels(::Window window, const uint8_t* bits, int stride, in
 		const uint8_t* row = bits + size_t(srcY + y) * size_t(stride) + size_t(srcX) * 4;
 		for (int x = 0; x < w; x++) {
 			const uint8_t* p = row + size_t(x) * 4;
-			unsigned long pixel = scale(p[2], fVisual->red_mask, redShift) |
-			                      scale(p[1], fVisual->green_mask, greenShift) |
-			                      scale(p[0], fVisual->blue_mask, blueShift);
+			unsigned long pixel = scale(p[2], visual->red_mask, redShift) |
+			                      scale(p[1], visual->green_mask, greenShift) |
+			                      scale(p[0], visual->blue_mask, blueShift);
+			if (alphaMask != 0)
+				pixel |= scale(p[3], alphaMask, alphaShift);
 			XPutPixel(image, x, y, pixel);
 		}
 	}
-	XPutImage(fDisplay, window, fGc, image, 0, 0, dstX, dstY, unsigned(w), unsigned(h));
+	XPutImage(fDisplay, surface.window, surface.gc, image, 0, 0, dstX, dstY, unsigned(w), unsigned(h));
 	image->data = nullptr;
 	XDestroyImage(image);
 }

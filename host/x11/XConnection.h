@@ -49,6 +49,20 @@ public:
 	// (dstX, dstY) of `window`.
 	void PutPixels(::Window window, const uint8_t* bits, int stride, int srcX, int srcY, int dstX, int dstY,
 	               int w, int h);
+
+	// A window of a visual other than the default one, with a GC made for its depth.
+	struct Surface {
+		::Window window = 0;
+		Visual* visual = nullptr;
+		int depth = 0;
+		GC gc = nullptr;
+	};
+	// The screen's visual with this id and its depth; null when the screen has none.
+	Visual* FindVisual(VisualID id, int* depth);
+	// As PutPixels, into a surface. In a visual with an alpha channel (depth 32) the picture's
+	// alpha goes along, so its colours must be premultiplied by it.
+	void PutPixels(const Surface& surface, const uint8_t* bits, int stride, int srcX, int srcY, int dstX,
+	               int dstY, int w, int h);
 	// Sets a property of 32-bit items (CARDINAL, ATOM, WINDOW).
 	void SetCardinals(::Window window, const char* property, Atom type, const long* values, int count);
 	void SetAtoms(::Window window, const char* property, const char* const* names, int count);

@@ -16,4 +16,3 @@ void BPoint::PrintToStream() const
 {
 	std::printf("BPoint(x:%.1f, y:%.1f)\n", x, y);
 }
-

@@ -41,4 +41,3 @@ public:
 };
 
 inline constexpr BPoint B_ORIGIN(0, 0);
-

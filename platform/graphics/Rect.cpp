@@ -1,6 +1,5 @@
 #include <Rect.h>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -92,4 +91,3 @@ void BRect::PrintToStream() const
 {
 	std::printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)\n", left, top, right, bottom);
 }
-

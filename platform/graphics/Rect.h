@@ -64,4 +64,3 @@ public:
 
 	void PrintToStream() const;
 };
-

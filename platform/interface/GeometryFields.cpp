@@ -7,7 +7,6 @@
 
 namespace BPrivate {
 
-
 status_t AddFloats(BMessage* message, const char* name, type_code type, const float* values, size_t count)
 {
 	return message->AddData(name, type, values, ssize_t(count * sizeof(float)));
@@ -40,8 +39,6 @@ status_t FindPoint(const BMessage* message, const char* name, BPoint* point)
 		*point = BPoint(values[0], values[1]);
 	return status;
 }
-
-
 
 status_t AddRect(BMessage* message, const char* name, BRect rect)
 {

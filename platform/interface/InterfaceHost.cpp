@@ -5,9 +5,11 @@
 #include <Message.h>
 #include <OS.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -111,6 +113,11 @@ status_t GetPixels(window_id id, Pixels* pixels)
 status_t GetViews(window_id id, std::vector<ViewInfo>* views)
 {
 	return CopyPublished(id, &BPrivate::WindowRecord::views, views);
+}
+
+status_t GetViewMenus(window_id id, std::vector<ViewMenu>* menus)
+{
+	return CopyPublished(id, &BPrivate::WindowRecord::menus, menus);
 }
 
 WindowListenerHook& WindowListeners()
@@ -316,6 +323,61 @@ void RequestSelection(InterfaceHost::Selection selection, const BMessenger& targ
 		text = selection == InterfaceHost::Selection::Clipboard ? registry.clipboard : registry.primary;
 	}
 	InterfaceHost::AnswerSelection(request, text);
+}
+
+namespace {
+
+struct PopUpRegistry {
+	std::mutex lock;
+	std::set<BPopUpMenu*> menus;
+};
+
+PopUpRegistry& ThePopUps()
+{
+	static PopUpRegistry* registry = new PopUpRegistry();
+	return *registry;
+}
+
+std::atomic<uint64> sMenuChanges{0};
+
+} // namespace
+
+void RegisterPopUp(BPopUpMenu* menu)
+{
+	{
+		PopUpRegistry& registry = ThePopUps();
+		std::lock_guard<std::mutex> guard(registry.lock);
+		registry.menus.insert(menu);
+	}
+	MenusChanged();
+}
+
+void UnregisterPopUp(BPopUpMenu* menu)
+{
+	{
+		PopUpRegistry& registry = ThePopUps();
+		std::lock_guard<std::mutex> guard(registry.lock);
+		registry.menus.erase(menu);
+	}
+	MenusChanged();
+}
+
+void VisitPopUps(const std::function<void(BPopUpMenu*)>& visit)
+{
+	PopUpRegistry& registry = ThePopUps();
+	std::lock_guard<std::mutex> guard(registry.lock);
+	for (BPopUpMenu* menu : registry.menus)
+		visit(menu);
+}
+
+void MenusChanged()
+{
+	sMenuChanges++;
+}
+
+uint64 MenuChanges()
+{
+	return sMenuChanges.load();
 }
 
 bool TrackMenu(const InterfaceHost::MenuDescription& menu, InterfaceHost::MenuChoice* choice)

@@ -37,6 +37,10 @@ struct WindowInfo {
 	window_feel feel = B_NORMAL_WINDOW_FEEL;
 	uint32 flags = 0;
 	bool hidden = true;
+	// The file of the program (the main program, or an add-on that it loaded) whose code made
+	// the window, so that a host can show the window as that program's; empty when unknown.
+	// Constant for the window's life.
+	std::string program;
 };
 
 // A copy of a window's frame buffer (Pixels.h).
@@ -78,6 +82,8 @@ enum class WindowEvent {
 	Hidden,
 	// Its pixels (or its views' texts) changed.
 	PixelsChanged,
+	// A menu of one of its views changed, came or went (GetViewMenus).
+	MenusChanged,
 	// It has gone with its views; its id is no longer valid.
 	Quit,
 };
@@ -143,6 +149,21 @@ struct MenuDescription {
 	// The origin of the mouse-down that the opening thread was handling; 0 when it handled none.
 	int32 origin = 0;
 };
+
+// The pop-up menu of a view: a menu whose items target the view (MenuItem.h's SetTarget), as it
+// stands, whether or not it is open. Published by the view's window after each message that
+// changed it, as the window's pixels are.
+struct ViewMenu {
+	std::string viewName;
+	// The view's frame in the window's coordinates.
+	BRect frame;
+	// Its title, entries and font size; `where`, the click-to-open rectangle and the origin are
+	// left unset.
+	MenuDescription menu;
+};
+// The menus of the window's views, in the order of the view tree. B_BAD_VALUE when the window
+// has gone.
+status_t GetViewMenus(window_id id, std::vector<ViewMenu>* menus);
 
 // The choice: a path of indices, the first into the menu's items and each further one into the
 // submenu of the entry before it ({2} is the third item, {0, 4} the fifth item of the first

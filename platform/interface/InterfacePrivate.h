@@ -4,8 +4,12 @@
 #include <InterfaceHost.h>
 #include <Messenger.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+
+class BMenu;
+class BPopUpMenu;
 
 namespace BPrivate {
 
@@ -43,12 +47,27 @@ struct WindowRecord {
 	InterfaceHost::WindowInfo info;
 	InterfaceHost::Pixels pixels;
 	std::vector<InterfaceHost::ViewInfo> views;
+	std::vector<InterfaceHost::ViewMenu> menus;
 };
 
 // A new record with a fresh id, listed until UnregisterWindow.
 std::shared_ptr<WindowRecord> RegisterWindow();
 void UnregisterWindow(InterfaceHost::window_id id);
 void NotifyWindowListeners(InterfaceHost::window_id id, InterfaceHost::WindowEvent event);
+
+// The pop-up menus that exist now, registered for their whole life, so that a window can find
+// the menus of its views (BMenu::OwnerToken). Each is read only on the thread of the window whose
+// view owns it, the thread that changes it.
+void RegisterPopUp(BPopUpMenu* menu);
+void UnregisterPopUp(BPopUpMenu* menu);
+// Calls `visit` for each registered pop-up menu, under the registry's lock.
+void VisitPopUps(const std::function<void(BPopUpMenu*)>& visit);
+// A count that moves on with every change of any menu, and with every menu made or destroyed.
+void MenusChanged();
+uint64 MenuChanges();
+
+// The menu's entries as the host sees them.
+std::vector<InterfaceHost::MenuEntry> DescribeMenu(const BMenu* menu);
 
 // True with a choice made by the installed tracker; false when none is installed.
 bool TrackMenu(const InterfaceHost::MenuDescription& menu, InterfaceHost::MenuChoice* choice);

@@ -1,5 +1,6 @@
 #include <Menu.h>
 
+#include <InterfacePrivate.h>
 #include <MenuItem.h>
 #include <Message.h>
 
@@ -35,6 +36,12 @@ bool BMenu::AddItem(BMenuItem* item, int32 index)
 	item->fMenu = this;
 	if (fRadioMode && item->IsMarked())
 		item->SetMarked(true);
+	if (item->fTargetToken >= 0)
+		AdoptOwner(item->fTargetToken);
+	// A submenu kept its owner while it was a top menu of its own.
+	if (item->fSubmenu != nullptr && item->fSubmenu->fOwner.load() >= 0)
+		AdoptOwner(item->fSubmenu->fOwner.load());
+	Changed();
 	return true;
 }
 
@@ -70,6 +77,7 @@ BMenuItem* BMenu::RemoveItem(int32 index)
 	BMenuItem* item = fItems[size_t(index)];
 	fItems.erase(fItems.begin() + index);
 	item->fMenu = nullptr;
+	Changed();
 	return item;
 }
 
@@ -154,4 +162,43 @@ void BMenu::SetRadioMode(bool on)
 void BMenu::SetLabelFromMarked(bool on)
 {
 	fLabelFromMarked = on;
+}
+
+void BMenu::SetEnabled(bool enabled)
+{
+	if (fEnabled == enabled)
+		return;
+	fEnabled = enabled;
+	Changed();
+}
+
+int32 BMenu::OwnerToken() const
+{
+	return const_cast<BMenu*>(this)->Top()->fOwner.load();
+}
+
+uint64 BMenu::Revision() const
+{
+	return const_cast<BMenu*>(this)->Top()->fRevision.load();
+}
+
+BMenu* BMenu::Top()
+{
+	BMenu* menu = this;
+	while (menu->Supermenu() != nullptr)
+		menu = menu->Supermenu();
+	return menu;
+}
+
+void BMenu::Changed()
+{
+	Top()->fRevision++;
+	BPrivate::MenusChanged();
+}
+
+void BMenu::AdoptOwner(int32 token)
+{
+	int32 none = -1;
+	if (Top()->fOwner.compare_exchange_strong(none, token))
+		BPrivate::MenusChanged();
 }

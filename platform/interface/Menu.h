@@ -6,6 +6,7 @@
 
 #include <View.h>
 
+#include <atomic>
 #include <vector>
 
 class BMenuItem;
@@ -61,10 +62,22 @@ public:
 	virtual void SetLabelFromMarked(bool on);
 	bool IsLabelFromMarked() const { return fLabelFromMarked; }
 	bool IsEnabled() const { return fEnabled; }
-	void SetEnabled(bool enabled) { fEnabled = enabled; }
+	void SetEnabled(bool enabled);
+
+	// For the host, which reads a view's menu without opening it: the token of the handler that
+	// the tree's items target (the first one targeted, -1 for none), and a count that every
+	// change of the tree (items added, removed, relabelled, enabled, marked) moves on. Both are
+	// kept on the top menu and may be read on any thread.
+	int32 OwnerToken() const;
+	uint64 Revision() const;
 
 private:
 	friend class BMenuItem;
+
+	BMenu* Top();
+	// Called on every change of this menu's own items.
+	void Changed();
+	void AdoptOwner(int32 token);
 
 	std::vector<BMenuItem*> fItems;
 	BMenuItem* fSuperitem = nullptr;
@@ -73,4 +86,6 @@ private:
 	bool fRadioMode = false;
 	bool fLabelFromMarked = false;
 	bool fEnabled = true;
+	std::atomic<int32> fOwner{-1};
+	std::atomic<uint64> fRevision{0};
 };

@@ -31,6 +31,21 @@ BMenuItem::~BMenuItem()
 void BMenuItem::SetLabel(const char* label)
 {
 	fLabel = label != nullptr ? label : "";
+	Changed();
+}
+
+void BMenuItem::SetEnabled(bool enabled)
+{
+	if (fEnabled == enabled)
+		return;
+	fEnabled = enabled;
+	Changed();
+}
+
+void BMenuItem::Changed()
+{
+	if (fMenu != nullptr)
+		fMenu->Changed();
 }
 
 uint32 BMenuItem::Command() const
@@ -44,6 +59,7 @@ void BMenuItem::SetMessage(BMessage* message)
 		return;
 	delete fMessage;
 	fMessage = message;
+	Changed();
 }
 
 char BMenuItem::Shortcut(uint32* modifiers) const
@@ -57,11 +73,13 @@ void BMenuItem::SetShortcut(char shortcut, uint32 modifiers)
 {
 	fShortcut = shortcut;
 	fModifiers = modifiers;
+	Changed();
 }
 
 void BMenuItem::SetMarked(bool marked)
 {
 	fMarked = marked;
+	Changed();
 	if (!marked || fMenu == nullptr || !fMenu->IsRadioMode())
 		return;
 	for (int32 i = 0; i < fMenu->CountItems(); i++) {
@@ -78,6 +96,9 @@ status_t BMenuItem::SetTarget(const BHandler* handler, const BLooper* looper)
 	if (status != B_OK)
 		return status;
 	fTarget = messenger;
+	fTargetToken = handler != nullptr ? handler->Token() : -1;
+	if (fMenu != nullptr && fTargetToken >= 0)
+		fMenu->AdoptOwner(fTargetToken);
 	return B_OK;
 }
 

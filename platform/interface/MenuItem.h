@@ -39,13 +39,14 @@ public:
 	char Shortcut(uint32* modifiers = nullptr) const;
 	void SetShortcut(char shortcut, uint32 modifiers);
 	bool IsEnabled() const { return fEnabled; }
-	void SetEnabled(bool enabled) { fEnabled = enabled; }
+	void SetEnabled(bool enabled);
 	bool IsMarked() const { return fMarked; }
 	// In a menu in radio mode, marking an item unmarks the others.
 	void SetMarked(bool marked);
 
 	// The item keeps a messenger, never the pointers: a target that has gone makes Invoke fail.
-	// B_BAD_VALUE when the handler is in no looper (or is not in `looper`).
+	// B_BAD_VALUE when the handler is in no looper (or is not in `looper`). A handler given here
+	// also makes the item's menu that handler's menu for the host (BMenu::OwnerToken).
 	status_t SetTarget(const BHandler* handler, const BLooper* looper = nullptr);
 	status_t SetTarget(BMessenger messenger);
 	BMessenger Messenger() const { return fTarget; }
@@ -59,11 +60,15 @@ public:
 private:
 	friend class BMenu;
 
+	void Changed();
+
 	std::string fLabel;
 	BMessage* fMessage = nullptr;
 	BMenu* fSubmenu = nullptr;
 	BMenu* fMenu = nullptr;
 	BMessenger fTarget;
+	// The token of the handler given to SetTarget; -1 for none.
+	int32 fTargetToken = -1;
 	char fShortcut = 0;
 	uint32 fModifiers = 0;
 	bool fEnabled = true;

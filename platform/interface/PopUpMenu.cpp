@@ -15,26 +15,6 @@ using InterfaceHost::MenuChoice;
 using InterfaceHost::MenuDescription;
 using InterfaceHost::MenuEntry;
 
-std::vector<MenuEntry> Describe(const BMenu* menu)
-{
-	std::vector<MenuEntry> entries;
-	for (int32 i = 0; i < menu->CountItems(); i++) {
-		BMenuItem* item = menu->ItemAt(i);
-		MenuEntry entry;
-		entry.label = item->Label();
-		entry.separator = dynamic_cast<BSeparatorItem*>(item) != nullptr;
-		entry.enabled = item->IsEnabled();
-		entry.marked = item->IsMarked();
-		entry.shortcut = item->Shortcut(&entry.modifiers);
-		if (item->Submenu() != nullptr) {
-			entry.hasSubmenu = true;
-			entry.submenu = Describe(item->Submenu());
-		}
-		entries.push_back(std::move(entry));
-	}
-	return entries;
-}
-
 // The item the path leads to; null for an empty path, one that leaves the menus, or a separator.
 BMenuItem* Follow(const BMenu* menu, const MenuChoice& choice)
 {
@@ -84,9 +64,13 @@ BPopUpMenu::BPopUpMenu(const char* title, bool radioMode, bool labelFromMarked, 
 {
 	SetRadioMode(radioMode);
 	SetLabelFromMarked(labelFromMarked);
+	BPrivate::RegisterPopUp(this);
 }
 
-BPopUpMenu::~BPopUpMenu() = default;
+BPopUpMenu::~BPopUpMenu()
+{
+	BPrivate::UnregisterPopUp(this);
+}
 
 BMenuItem* BPopUpMenu::Go(BPoint screenPoint, bool deliversMessage, bool, bool async)
 {
@@ -102,7 +86,7 @@ BMenuItem* BPopUpMenu::Track(BPoint where, bool deliver, const BRect* clickToOpe
 {
 	MenuDescription description;
 	description.title = Name() != nullptr ? Name() : "";
-	description.items = Describe(this);
+	description.items = BPrivate::DescribeMenu(this);
 	description.fontSize = FontSize();
 	description.where = where;
 	description.origin = BPrivate::CurrentMouseOrigin();
@@ -143,3 +127,27 @@ BMenuItem* BPopUpMenu::Track(BPoint where, bool deliver, const BRect* clickToOpe
 		chosen->Invoke();
 	return chosen;
 }
+
+namespace BPrivate {
+
+std::vector<InterfaceHost::MenuEntry> DescribeMenu(const BMenu* menu)
+{
+	std::vector<InterfaceHost::MenuEntry> entries;
+	for (int32 i = 0; i < menu->CountItems(); i++) {
+		BMenuItem* item = menu->ItemAt(i);
+		InterfaceHost::MenuEntry entry;
+		entry.label = item->Label();
+		entry.separator = dynamic_cast<BSeparatorItem*>(item) != nullptr;
+		entry.enabled = item->IsEnabled();
+		entry.marked = item->IsMarked();
+		entry.shortcut = item->Shortcut(&entry.modifiers);
+		if (item->Submenu() != nullptr) {
+			entry.hasSubmenu = true;
+			entry.submenu = DescribeMenu(item->Submenu());
+		}
+		entries.push_back(std::move(entry));
+	}
+	return entries;
+}
+
+} // namespace BPrivate

@@ -6,12 +6,19 @@
 #include <InterfacePrivate.h>
 #include <Message.h>
 #include <Painter.h>
+#include <PopUpMenu.h>
 #include <PulseTimer.h>
 #include <TextView.h>
 #include <View.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 
 using BPrivate::FrameBuffer;
@@ -31,6 +38,19 @@ void Walk(BView* view, int32 depth, const std::function<void(BView*, int32)>& vi
 		Walk(view->ChildAt(i), depth + 1, visit);
 }
 
+// The file that holds the code at `address`, as a full path; empty when none does.
+std::string ProgramOf(const void* address)
+{
+	Dl_info info;
+	link_map* map = nullptr;
+	if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || map == nullptr)
+		return "";
+	// The main program's entry names no file.
+	const char* name = map->l_name[0] != '\0' ? map->l_name : "/proc/self/exe";
+	char resolved[PATH_MAX];
+	return realpath(name, resolved) != nullptr ? resolved : "";
+}
+
 bool OnOwnThread(const BLooper* looper)
 {
 	return looper->Thread() >= 0 && looper->Thread() == find_thread(nullptr);
@@ -46,6 +66,13 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 	fBuffer->Resize(frame.IntegerWidth(), frame.IntegerHeight());
 	fRecord = BPrivate::RegisterWindow();
 	fRecord->messenger = BMessenger(nullptr, this);
+	{
+		// The code that called this constructor is the window's program's: a subclass's
+		// constructor, or whoever made a plain window.
+		std::string program = ProgramOf(__builtin_return_address(0));
+		std::lock_guard<std::mutex> guard(fRecord->lock);
+		fRecord->info.program = std::move(program);
+	}
 	fPulse = std::make_unique<BPrivate::PulseTimer>(fRecord->messenger);
 	fPulse->SetRate(kDefaultPulseRate);
 
@@ -200,6 +227,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		fDispatching = false;
 		if (fPixelsDirty)
 			PixelsChanged();
+		PublishMenus();
 	}
 }
 
@@ -371,6 +399,55 @@ void BWindow::Publish()
 	fRecord->pixels.height = fBuffer->height;
 	fRecord->pixels.bits = fBuffer->bits;
 	fRecord->views = std::move(views);
+}
+
+void BWindow::PublishMenus()
+{
+	uint64 changes = BPrivate::MenuChanges();
+	if (changes == fMenuChangesSeen || fTop == nullptr)
+		return;
+	fMenuChangesSeen = changes;
+	std::map<int32, std::vector<BPopUpMenu*>> owned;
+	BPrivate::VisitPopUps([&](BPopUpMenu* menu) {
+		if (menu->OwnerToken() >= 0)
+			owned[menu->OwnerToken()].push_back(menu);
+	});
+	std::vector<MenuStamp> stamps;
+	std::vector<std::pair<BView*, BPopUpMenu*>> found;
+	for (BView* child : fTop->fChildren) {
+		Walk(child, 0, [&](BView* view, int32) {
+			auto menus = owned.find(view->Token());
+			if (menus == owned.end())
+				return;
+			BPoint offset = view->OffsetInWindow();
+			BRect frame = view->Bounds().OffsetByCopy(offset.x, offset.y);
+			for (BPopUpMenu* menu : menus->second) {
+				// Another window's view may have had this token before: only a menu of a view
+				// of this window is read here, on the thread that changes it.
+				stamps.push_back(MenuStamp{menu, menu->Revision(), frame});
+				found.emplace_back(view, menu);
+			}
+		});
+	}
+	if (stamps == fMenuStamps)
+		return;
+	fMenuStamps = stamps;
+	std::vector<InterfaceHost::ViewMenu> menus;
+	for (size_t i = 0; i < found.size(); i++) {
+		auto [view, menu] = found[i];
+		InterfaceHost::ViewMenu published;
+		published.viewName = view->Name() != nullptr ? view->Name() : "";
+		published.frame = stamps[i].frame;
+		published.menu.title = menu->Name() != nullptr ? menu->Name() : "";
+		published.menu.items = BPrivate::DescribeMenu(menu);
+		published.menu.fontSize = menu->FontSize();
+		menus.push_back(std::move(published));
+	}
+	{
+		std::lock_guard<std::mutex> guard(fRecord->lock);
+		fRecord->menus = std::move(menus);
+	}
+	Notify(int32(WindowEvent::MenusChanged));
 }
 
 void BWindow::Notify(int32 event)
@@ -578,8 +655,11 @@ void BWindow::FocusFirstText()
 		if (first == nullptr && text != nullptr && text->IsEditable())
 			first = text;
 	});
-	if (first != nullptr)
-		first->MakeFocus(true);
+	if (first == nullptr)
+		return;
+	first->MakeFocus(true);
+	// Typing at once goes on from what the field holds, as after a click at its end.
+	first->Select(first->TextLength(), first->TextLength());
 }
 
 void BWindow::SetFocus(BView* view)

@@ -80,7 +80,7 @@ public:
 	// Show and Hide nest: a window hidden twice needs two Shows. The first Show starts the
 	// looper (Run) and draws every view; each change is announced to the host on the window's
 	// thread. A window first shown with no view focused gives the focus to its first editable
-	// text view, as a person expects to type at once.
+	// text view, the caret at the end of its text, as a person expects to type at once.
 	virtual void Show();
 	virtual void Hide();
 	bool IsHidden() const;
@@ -137,6 +137,8 @@ private:
 	void InvalidateRect(BRect rect);
 	void PixelsChanged();
 	void Publish();
+	// Publishes the menus of the window's views when any menu changed since the last look.
+	void PublishMenus();
 	void Notify(int32 event);
 	bool IsInTree(const BView* view) const;
 	BView* ViewAt(BPoint where) const;
@@ -179,6 +181,16 @@ private:
 	bool fPixelsDirty = false;
 	bool fDispatching = false;
 	bool fDetached = false;
+	// What PublishMenus last saw: the kit's count of menu changes, and each published menu with
+	// its revision and its view's frame.
+	uint64 fMenuChangesSeen = ~uint64(0);
+	struct MenuStamp {
+		const void* menu;
+		uint64 revision;
+		BRect frame;
+		bool operator==(const MenuStamp&) const = default;
+	};
+	std::vector<MenuStamp> fMenuStamps;
 	// Views taken out of the tree by Quit, destroyed with the window.
 	std::vector<BView*> fDetachedViews;
 };

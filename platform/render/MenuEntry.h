@@ -19,6 +19,8 @@ struct MenuEntry {
 	bool hasSubmenu = false;
 	// The submenu's entries, when hasSubmenu.
 	std::vector<MenuEntry> submenu;
+
+	bool operator==(const MenuEntry& other) const = default;
 };
 
 } // namespace BPrivate

@@ -28,8 +28,8 @@ constexpr int32 kMinimumWidth = 60;
 
 void Fill(FrameBuffer& buffer, int32 left, int32 top, int32 right, int32 bottom, rgb_color color)
 {
-	FillRect(buffer, BRect(float(left), float(top), float(right), float(bottom)), buffer.Bounds(),
-	                   color, B_OP_COPY);
+	FillRect(buffer, BRect(float(left), float(top), float(right), float(bottom)), buffer.Bounds(), color,
+	         B_OP_COPY);
 }
 
 void DrawMark(FrameBuffer& buffer, BRect item, rgb_color color)
@@ -50,6 +50,26 @@ void DrawArrow(FrameBuffer& buffer, BRect item, rgb_color color)
 	int32 y = int32((item.top + item.bottom) / 2);
 	for (int32 i = 0; i < 4; i++)
 		Fill(buffer, x + i, y - 3 + i, x + i, y + 3 - i, color);
+}
+
+void DrawEntry(FrameBuffer& buffer, const MenuEntry& entry, BRect item, bool highlighted, float fontSize)
+{
+	if (entry.separator) {
+		int32 y = int32((item.top + item.bottom) / 2);
+		Fill(buffer, int32(item.left) + 2, y, int32(item.right) - 2, y, kShade);
+		Fill(buffer, int32(item.left) + 2, y + 1, int32(item.right) - 2, y + 1, kShine);
+		return;
+	}
+	if (highlighted && IsMenuEntryChoosable(entry))
+		FillRect(buffer, item, buffer.Bounds(), kHighlight, B_OP_COPY);
+	TextMetrics metrics = MetricsOf(fontSize);
+	rgb_color color = entry.enabled ? kText : kDisabledText;
+	BPoint baseline(item.left + kLeftMargin, item.top + kVerticalPadding + metrics.ascent);
+	DrawText(buffer, entry.label.c_str(), baseline, fontSize, item, color);
+	if (entry.marked)
+		DrawMark(buffer, item, color);
+	if (entry.hasSubmenu)
+		DrawArrow(buffer, item, color);
 }
 
 } // namespace
@@ -106,31 +126,30 @@ Pixels PaintMenu(const std::vector<MenuEntry>& entries, const MenuLayout& layout
 	Fill(buffer, 1, bottom - 1, right - 1, bottom - 1, kShade);
 	Fill(buffer, right - 1, 1, right - 1, bottom - 1, kShade);
 
-	TextMetrics metrics = MetricsOf(layout.fontSize);
-	for (size_t i = 0; i < entries.size() && i < layout.entries.size(); i++) {
-		const MenuEntry& entry = entries[i];
-		BRect item = layout.entries[i];
-		if (entry.separator) {
-			int32 y = int32((item.top + item.bottom) / 2);
-			Fill(buffer, int32(item.left) + 2, y, int32(item.right) - 2, y, kShade);
-			Fill(buffer, int32(item.left) + 2, y + 1, int32(item.right) - 2, y + 1, kShine);
-			continue;
-		}
-		if (int32(i) == highlighted && IsMenuEntryChoosable(entry))
-			FillRect(buffer, item, buffer.Bounds(), kHighlight, B_OP_COPY);
-		rgb_color color = entry.enabled ? kText : kDisabledText;
-		BPoint baseline(item.left + kLeftMargin, item.top + kVerticalPadding + metrics.ascent);
-		DrawText(buffer, entry.label.c_str(), baseline, layout.fontSize, item, color);
-		if (entry.marked)
-			DrawMark(buffer, item, color);
-		if (entry.hasSubmenu)
-			DrawArrow(buffer, item, color);
-	}
+	for (size_t i = 0; i < entries.size() && i < layout.entries.size(); i++)
+		DrawEntry(buffer, entries[i], layout.entries[i], int32(i) == highlighted, layout.fontSize);
 	Pixels pixels;
 	pixels.width = buffer.width;
 	pixels.height = buffer.height;
 	pixels.bits = std::move(buffer.bits);
 	return pixels;
+}
+
+void PaintMenuEntry(Pixels& pixels, const std::vector<MenuEntry>& entries, const MenuLayout& layout,
+                    int32 index, int32 highlighted)
+{
+	if (index < 0 || size_t(index) >= entries.size() || size_t(index) >= layout.entries.size() ||
+	    pixels.width != layout.width || pixels.height != layout.height)
+		return;
+	// The picture's own bits, lent to a frame buffer for the drawing and handed back.
+	FrameBuffer buffer;
+	buffer.width = pixels.width;
+	buffer.height = pixels.height;
+	buffer.bits = std::move(pixels.bits);
+	BRect item = layout.entries[size_t(index)];
+	FillRect(buffer, item, buffer.Bounds(), kBackground, B_OP_COPY);
+	DrawEntry(buffer, entries[size_t(index)], item, index == highlighted, layout.fontSize);
+	pixels.bits = std::move(buffer.bits);
 }
 
 } // namespace BPrivate

@@ -27,5 +27,10 @@ int32 MenuEntryAt(const MenuLayout& layout, BPoint where);
 bool IsMenuEntryChoosable(const MenuEntry& entry);
 // The level's pixels (B_RGBA32, opaque) with `highlighted` (-1: none) drawn as the pointer's.
 Pixels PaintMenu(const std::vector<MenuEntry>& entries, const MenuLayout& layout, int32 highlighted);
+// Paints entry `index` of a level that PaintMenu painted into `pixels` again, as it looks with
+// `highlighted`; nothing outside the entry's rectangle changes. A highlight that moves changes
+// only the entries it leaves and reaches.
+void PaintMenuEntry(Pixels& pixels, const std::vector<MenuEntry>& entries, const MenuLayout& layout,
+                    int32 index, int32 highlighted);
 
 } // namespace BPrivate

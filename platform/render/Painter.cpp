@@ -135,16 +135,4 @@ void StrokeRect(FrameBuffer& buffer, BRect r, BRect clip, rgb_color color)
 	FillRect(buffer, BRect(r.right, r.top, r.right, r.bottom), clip, color, B_OP_COPY);
 }
 
-void DrawText(FrameBuffer& buffer, const char* text, BPoint leftTop, BRect clip, rgb_color color)
-{
-	if (text == nullptr)
-		return;
-	float x = leftTop.x;
-	for (const char* c = text; *c != '\0'; c++, x += kGlyphWidth) {
-		if (*c == ' ')
-			continue;
-		FillRect(buffer, BRect(x, leftTop.y + 1, x + 2, leftTop.y + 5), clip, color, B_OP_COPY);
-	}
-}
-
 } // namespace BPrivate

@@ -31,12 +31,5 @@ void FillRect(FrameBuffer& buffer, BRect rect, BRect clip, rgb_color color, draw
 void DrawBitmap(FrameBuffer& buffer, const BBitmap& bitmap, BPoint leftTop, BRect clip, drawing_mode mode);
 // A one-pixel frame along the inside of rect.
 void StrokeRect(FrameBuffer& buffer, BRect rect, BRect clip, rgb_color color);
-// Text in a tiny built-in face: each printable character is a 3 by 5 box in a 4 by 7 cell, with
-// its left-top at `leftTop`; a space leaves its cell empty. Glyphs carry no meaning; the text is
-// read through the host interface.
-void DrawText(FrameBuffer& buffer, const char* text, BPoint leftTop, BRect clip, rgb_color color);
-
-inline constexpr int32 kGlyphWidth = 4;
-inline constexpr int32 kGlyphHeight = 7;
 
 } // namespace BPrivate

@@ -3,12 +3,65 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include "LoopbackSocket.h"
 #include "TestFolders.h"
 
 using namespace DeskbarHost;
 
 namespace {
+
+// A peer on the loopback address that answers the start of the X protocol as a server that
+// refuses us does (one byte: Failed), for every connection until it goes.
+class AnsweringDisplay {
+public:
+	explicit AnsweringDisplay(int family = AF_INET)
+	{
+		fListener = loopback::Listen(4, &fPort, family);
+		if (fListener >= 0)
+			fThread = std::thread([this] { Serve(); });
+	}
+	~AnsweringDisplay()
+	{
+		fStop = true;
+		if (fThread.joinable())
+			fThread.join();
+		if (fListener >= 0)
+			close(fListener);
+	}
+	AnsweringDisplay(const AnsweringDisplay&) = delete;
+	AnsweringDisplay& operator=(const AnsweringDisplay&) = delete;
+
+	bool Ok() const { return fListener >= 0; }
+	int Port() const { return fPort; }
+
+private:
+	void Serve()
+	{
+		while (!fStop) {
+			pollfd entry = {fListener, POLLIN, 0};
+			if (poll(&entry, 1, 20) <= 0)
+				continue;
+			int fd = accept(fListener, nullptr, nullptr);
+			if (fd < 0)
+				continue;
+			loopback::ReadUntilClosed(fd, std::chrono::milliseconds(100));
+			loopback::SendAll(fd, std::string(1, '\0'));
+			close(fd);
+		}
+	}
+
+	int fListener = -1;
+	int fPort = 0;
+	std::atomic<bool> fStop{false};
+	std::thread fThread;
+};
 
 TEST(FrontEndChoiceTest, ModesAreParsedByTheirNamesOnly)
 {
@@ -106,6 +159,52 @@ TEST(FrontEndChoiceTest, TheProbeConnectsToTheSocketsTheEnvironmentNames)
 		EXPECT_EQ(reach.sessionBus, c.want) << reach.busInfo;
 		EXPECT_FALSE(reach.display);
 	}
+}
+
+TEST(FrontEndChoiceTest, ADisplayCountsOnlyWhenItsServerAnswers)
+{
+	TemporaryFolder folder("front-end-display-probe");
+	EnvironmentValue noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.Path() / "none").string());
+	AnsweringDisplay answering;
+	ASSERT_TRUE(answering.Ok());
+	AnsweringDisplay answering6(AF_INET6);
+	// A server that takes connections (the system completes them) and never says a word.
+	int silentPort = 0;
+	int silent = loopback::Listen(4, &silentPort);
+	ASSERT_GE(silent, 0);
+	int closedPort = loopback::ClosedPort();
+	for (int port : {answering.Port(), silentPort, closedPort})
+		ASSERT_GT(port, 6000) << "no display number for the port";
+	auto number = [](int port) { return std::to_string(port - 6000); };
+
+	struct Case {
+		std::string display;
+		bool want;
+	} cases[] = {
+	        {"127.0.0.1:" + number(answering.Port()), true},
+	        {"tcp/127.0.0.1:" + number(answering.Port()) + ".0", true},
+	        // As a forwarded display is named; "localhost" may come as ::1 first, which refuses.
+	        {"localhost:" + number(answering.Port()) + ".0", true},
+	        {"127.0.0.1:" + number(silentPort), false},
+	        {"127.0.0.1:" + number(closedPort), false},
+	        {"no-such-host.invalid:0", false},
+	        {"127.0.0.1:", false},
+	        {"127.0.0.1:x", false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.display);
+		EnvironmentValue display("DISPLAY", c.display);
+		DesktopReach reach = ProbeDesktop();
+		EXPECT_EQ(reach.display, c.want) << reach.displayInfo;
+		if (!c.want) {
+			EXPECT_NE(reach.displayInfo.find(c.display), std::string::npos) << reach.displayInfo;
+		}
+	}
+	if (answering6.Ok()) {
+		EnvironmentValue display("DISPLAY", "[::1]:" + number(answering6.Port()));
+		EXPECT_TRUE(ProbeDesktop().display);
+	}
+	close(silent);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The remembered items' list file: its text out and back in, and when a host writes it.
-#include <EventLog.h>
+#include <HostEvents.h>
 #include <RememberedItems.h>
 #include <Tray.h>
 
@@ -79,8 +79,8 @@ TEST(RememberedItemsTest, NothingIsWrittenUntilTheListHasBeenRestored)
 		const std::string list = FormatItemList({folder.File("gone")});
 		if (c.listed)
 			WriteFile(path, list);
-		DeskbarHost::EventLog log(-1);
-		DeskbarHost::Tray tray(log);
+		DeskbarHost::HostEvents events;
+		DeskbarHost::Tray tray(events);
 		DeskbarHost::RememberedItems items(path);
 
 		if (c.changedBefore)

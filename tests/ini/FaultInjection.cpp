@@ -12,8 +12,8 @@ struct Armed {
 	std::function<void()> watch;
 };
 
-// Output is the last point.
-constexpr size_t kPoints = static_cast<size_t>(IniFaults::Point::Output) + 1;
+// Index is the last point.
+constexpr size_t kPoints = static_cast<size_t>(IniFaults::Point::Index) + 1;
 
 thread_local std::array<Armed, kPoints> armed;
 

@@ -1,11 +1,13 @@
 // Loads arbitrary bytes as INI text, writes the document and loads what was written: whatever the
-// reader accepts, the writer must write back so that it reloads to the same document.
+// reader accepts, the writer must write back so that it reloads to the same document. Every
+// name looked up in every list must give the first node of that name, as a walk from the head.
 #include <IniFile.h>
 #include <IniText.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -34,6 +36,30 @@ std::string Written(const IniFile& document)
 	return written;
 }
 
+// The first node named name, walking from the head.
+const IniNode* Walk(const NodeList& list, const char* name)
+{
+	for (const IniNode* node = list.head; node != nullptr; node = node->next) {
+		if (node->name != nullptr && std::strcmp(node->name, name) == 0)
+			return node;
+	}
+	return nullptr;
+}
+
+// Each name of the list, and the same less its last byte, which most often names no node.
+void CheckLookUps(const NodeList& list)
+{
+	for (const IniNode* node = list.head; node != nullptr; node = node->next) {
+		const std::string name = node->name;
+		const std::string shorter = name.substr(0, name.empty() ? 0 : name.size() - 1);
+		for (const std::string& sought : {name, shorter}) {
+			if (list.FindNode(sought.c_str()) != Walk(list, sought.c_str()))
+				std::abort();
+		}
+		CheckLookUps(*node->children);
+	}
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -45,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	IniText::LoadMemory(reloaded, written.data(), written.size());
 	if (Describe(reloaded) != Describe(document))
 		std::abort();
+	CheckLookUps(document.sections);
 	IniFile copy(reloaded);
 	copy = document;
 	return 0;

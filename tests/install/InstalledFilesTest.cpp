@@ -88,7 +88,7 @@ TEST_F(InstalledFilesTest, TheInstalledProgramsAnswerTheirOptions)
 	        {{newsperch, "--verbose"}, 2, "", "usage: newsperch"},
 	        {{newsperch, "--help", "--version"}, 2, "", "usage: newsperch"},
 	        {{newsperch, "file"}, 2, "", "usage: newsperch"},
-	        {{deskbar, "--help"}, 0, "usage: deskbar [--front-end=desktop|text|both]", ""},
+	        {{deskbar, "--help"}, 0, "usage: deskbar [--front-end=desktop|text|both|terminal]", ""},
 	        {{deskbar, "--version"}, 0, std::string("deskbar (Newsperch) ") + NEWSPERCH_VERSION + "\n", ""},
 	        {{deskbar, "--front-end=panel"}, 2, "", "usage: deskbar"},
 	        {{deskbar, "-v"}, 2, "", "usage: deskbar"},

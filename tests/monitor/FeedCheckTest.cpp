@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 20s;
+constexpr bigtime_t kDeadlineMicroseconds = 20000000;
 
 using loopback::HttpPeer;
 using Script = HttpPeer::Script;
@@ -393,6 +395,129 @@ TEST(FeedCheckTest, ReplyEndsAtSilenceAtTheLimitOrWhenTheBufferIsFull)
 		                        [&] { return ReceiveFeedReply(endpoint, c.limit, FEED_REPLY_SILENCE); });
 		ASSERT_EQ(reply.wait_for(kDeadline), std::future_status::ready);
 		EXPECT_EQ(reply.get(), c.want);
+	}
+}
+
+// A peer that keeps the connection open after its reply: only the reply's framing can end it in
+// time, since the silence given is longer than the test's deadline.
+TEST(FeedCheckTest, ReplyFromAPeerThatKeepsTheConnectionEndsWhereItsFramingSays)
+{
+	const std::string body = kTwoRecords;
+	const std::string sized =
+	        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+	const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+	// Chunk boundaries inside the first record and inside the marker after it.
+	const size_t inRecord = body.find("Alpha") + 3;
+	const size_t inMarker = body.find("%%\nBeta") + 1;
+	const auto chunk = [&](size_t from, size_t to) {
+		char size[16];
+		std::snprintf(size, sizeof size, "%zx\r\n", to - from);
+		return size + body.substr(from, to - from) + "\r\n";
+	};
+	struct Case {
+		const char* what;
+		std::vector<HttpPeer::Piece> pieces;
+		std::string text;
+		std::string trouble;
+	};
+	const Case cases[] = {
+	        {"Content-Length, with more bytes after the length",
+	         {{0ms, sized + body.substr(0, 10)}, {50ms, body.substr(10) + "%%\nLate\n1\nu\n%%\n"}},
+	         sized + body,
+	         ""},
+	        {"chunked, the chunks written apart",
+	         {{0ms, chunked + chunk(0, inRecord)},
+	          {50ms, chunk(inRecord, inMarker)},
+	          {50ms, chunk(inMarker, body.size()) + "0\r\n\r\n"}},
+	         chunked + body,
+	         ""},
+	        {"a bad chunk size",
+	         {{0ms, chunked + chunk(0, inMarker) + "x1\r\n"}},
+	         chunked + body.substr(0, inMarker),
+	         "the chunk size \"x1\" is not a hexadecimal number"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		HttpPeer peer({.pieces = c.pieces, .neverClose = true});
+		ASSERT_NE(peer.Port(), 0);
+		BNetEndpoint endpoint;
+		ASSERT_EQ(endpoint.Connect("127.0.0.1", peer.Port()), B_OK);
+		ASSERT_EQ(endpoint.Send("GET\n\n", 5), 5);
+		std::string trouble = "(not set)";
+		auto reply = std::async(std::launch::async, [&] {
+			return ReceiveFeedReply(endpoint, 2 * kDeadlineMicroseconds, 2 * kDeadlineMicroseconds, &trouble);
+		});
+		ASSERT_EQ(reply.wait_for(kDeadline), std::future_status::ready)
+		        << "the framing did not end the reply";
+		EXPECT_EQ(reply.get(), c.text);
+		EXPECT_EQ(trouble, c.trouble);
+	}
+	// A chunked body that the peer ends by closing before the last chunk.
+	HttpPeer closing(chunked + chunk(0, inRecord));
+	ASSERT_NE(closing.Port(), 0);
+	BNetEndpoint endpoint;
+	ASSERT_EQ(endpoint.Connect("127.0.0.1", closing.Port()), B_OK);
+	ASSERT_EQ(endpoint.Send("GET\n\n", 5), 5);
+	std::string trouble;
+	EXPECT_EQ(ReceiveFeedReply(endpoint, 2 * kDeadlineMicroseconds, FEED_REPLY_SILENCE, &trouble),
+	          chunked + body.substr(0, inRecord));
+	EXPECT_EQ(trouble, "the reply ended before its last chunk");
+}
+
+// Through the whole check: a chunked reply gives the items a plain one gives; a broken one gives
+// the items of its whole records before the fault and says so on standard error once, and a
+// whole reply after it says that the replies are whole again.
+TEST(FeedCheckTest, ChunkedRepliesAndBrokenOnesThroughTheCheck)
+{
+	const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+	const std::string body = kTwoRecords;
+	const size_t inMarker = body.find("%%\nBeta") + 1;
+	const auto chunk = [&](size_t from, size_t to) {
+		char size[16];
+		std::snprintf(size, sizeof size, "%zx\r\n", to - from);
+		return size + body.substr(from, to - from) + "\r\n";
+	};
+	const std::string whole = head + chunk(0, inMarker) + chunk(inMarker, body.size()) + "0\r\n\r\n";
+	// The fault comes after Beta's first byte: Alpha's record is whole before it.
+	const std::string broken = head + chunk(0, inMarker + 3) + "-2\r\n";
+	HttpPeer peer({.pieces = {{0ms, whole}}, .neverClose = true});
+	ASSERT_NE(peer.Port(), 0);
+	SettingsFolder settings(ProxySettings(peer.Port(), ""));
+	const std::string where = "the proxy 127.0.0.1 port " + std::to_string(peer.Port());
+	struct Case {
+		const char* what;
+		std::string reply;
+		std::vector<Delivered> items;
+		std::string said;
+	};
+	const Case cases[] = {
+	        {"whole", whole, kTwoItems, ""},
+	        {"broken",
+	         broken,
+	         {{"Alpha - 1.0", "http://a.example/"}},
+	         "Newsperch: the reply from " + where +
+	                 " broke off: the chunk size \"-2\" is negative; only the items before that are "
+	                 "listed\n"},
+	        {"broken again the same way: said once", broken, {{"Alpha - 1.0", "http://a.example/"}}, ""},
+	        {"whole again", whole, kTwoItems, "Newsperch: the replies from " + where + " are whole again\n"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		peer.SetScript({.pieces = {{0ms, c.reply}}, .neverClose = true});
+		ViewHost host;
+		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
+		std::optional<status_t> exit = WaitForCheck(StartFeedCheck(host.View()));
+		std::string said = testing::internal::GetCapturedStderr();
+		testing::internal::GetCapturedStdout();
+		ASSERT_TRUE(exit.has_value()) << "the check did not end";
+		EXPECT_EQ(*exit, 0);
+		EXPECT_EQ(host.View()->Items(), c.items);
+		// The connect's own line, said at the first check, is not this test's.
+		const size_t connected = said.find("Newsperch: connected");
+		if (connected != std::string::npos)
+			said.erase(connected, said.find('\n', connected) + 1 - connected);
+		EXPECT_EQ(said, c.said);
 	}
 }
 

@@ -1,8 +1,9 @@
 // A build without FreeType: every text is drawn in the kit's built-in glyphs.
 #include <TextFace.h>
 
+#include <BuiltinGlyphs.h>
+
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 namespace BPrivate {
@@ -19,20 +20,22 @@ void SayOnce()
 
 } // namespace
 
-TextMetrics MetricsOf(float)
-{
-	return TextMetrics{float(kGlyphHeight - 1), 1};
-}
-
-float TextWidth(const char* text, float)
-{
-	return text == nullptr ? 0 : float(std::strlen(text) * kGlyphWidth);
-}
-
-void DrawText(FrameBuffer& buffer, const char* text, BPoint baseline, float, BRect clip, rgb_color color)
+TextMetrics MetricsOf(float size)
 {
 	SayOnce();
-	DrawText(buffer, text, BPoint(baseline.x, baseline.y - kGlyphHeight + 1), clip, color);
+	return BuiltinMetrics(size);
+}
+
+float TextWidth(const char* text, float size)
+{
+	SayOnce();
+	return BuiltinTextWidth(text, size);
+}
+
+void DrawText(FrameBuffer& buffer, const char* text, BPoint baseline, float size, BRect clip, rgb_color color)
+{
+	SayOnce();
+	DrawBuiltinText(buffer, text, baseline, size, clip, color);
 }
 
 float CenteredBaseline(float height, float size)
@@ -51,6 +54,13 @@ bool UseFontFile(const std::string& path)
 	if (!path.empty())
 		std::fprintf(stderr, "interface kit: built without FreeType; cannot use %s\n", path.c_str());
 	return path.empty();
+}
+
+void ChooseFaceAgain() {}
+
+GlyphCacheLevel GlyphCacheInUse()
+{
+	return GlyphCacheLevel{};
 }
 
 } // namespace BPrivate

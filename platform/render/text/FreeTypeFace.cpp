@@ -1,5 +1,11 @@
-// Text through FreeType, with the built-in glyphs as the fallback when no font file loads.
+// Text through FreeType in the face that the desktop's font matching finds, with the built-in
+// glyphs as the fallback when no face loads.
 #include <TextFace.h>
+
+#include <BuiltinGlyphs.h>
+#include <FontMatch.h>
+#include <GlyphCache.h>
+#include <Utf8.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -9,32 +15,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <vector>
+#include <utility>
 
 namespace BPrivate {
 
 namespace {
 
-const char* const kCandidates[] = {
-        // The condensed face is the one in which the labels of a small window fit the widths
-        // their programs give them at the plain font size.
-        "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-};
-
 constexpr float kSmallestSize = 1;
 constexpr float kLargestSize = 256;
-
-struct Glyph {
-	int32 left = 0;
-	int32 top = 0;
-	int32 width = 0;
-	int32 height = 0;
-	std::vector<uint8> coverage;
-	float advance = 0;
-};
 
 struct State {
 	std::mutex lock;
@@ -43,8 +32,8 @@ struct State {
 	FT_Library library = nullptr;
 	FT_Face face = nullptr;
 	std::string path;
-	// By size in 1/64 pixel, then code point.
-	std::map<std::pair<int32, uint32>, Glyph> glyphs;
+	// By size in 1/64 pixel and code point.
+	GlyphCache glyphs{kGlyphCacheBytes};
 	int32 sizeSet = -1;
 };
 
@@ -61,11 +50,11 @@ void Unload(State& state)
 		FT_Done_Face(state.face);
 	state.face = nullptr;
 	state.path.clear();
-	state.glyphs.clear();
+	state.glyphs.Clear();
 	state.sizeSet = -1;
 }
 
-bool Load(State& state, const std::string& path, std::string* why)
+bool Load(State& state, const FontFace& file, std::string* why)
 {
 	Unload(state);
 	if (state.library == nullptr && FT_Init_FreeType(&state.library) != 0) {
@@ -74,7 +63,7 @@ bool Load(State& state, const std::string& path, std::string* why)
 		return false;
 	}
 	FT_Face face = nullptr;
-	if (FT_New_Face(state.library, path.c_str(), 0, &face) != 0) {
+	if (FT_New_Face(state.library, file.file.c_str(), file.index, &face) != 0) {
 		*why = "not a font file FreeType can read";
 		return false;
 	}
@@ -84,36 +73,41 @@ bool Load(State& state, const std::string& path, std::string* why)
 		return false;
 	}
 	state.face = face;
-	state.path = path;
+	state.path = file.file;
 	return true;
 }
 
-void FallBack(const std::string& reason)
+void Say(const std::string& what)
 {
-	std::fprintf(stderr, "interface kit: %s; text is drawn in built-in glyphs\n", reason.c_str());
+	std::fprintf(stderr, "interface kit: %s\n", what.c_str());
 }
 
-// The first choice of the process: the named file or the first DejaVu file found.
+// The choice of the process: the named file, else the desktop's best face for the kit.
 void Choose(State& state)
 {
 	if (state.chosen)
 		return;
 	state.chosen = true;
+	std::string passedOver;
 	std::string why;
 	if (const char* named = std::getenv("NEWSPERCH_FONT")) {
 		if (*named == '\0')
 			return;
-		if (!Load(state, named, &why))
-			FallBack(std::string("cannot use the font ") + named + ": " + why);
-		return;
-	}
-	std::string tried;
-	for (const char* candidate : kCandidates) {
-		if (Load(state, candidate, &why))
+		if (Load(state, FontFace{named, 0}, &why))
 			return;
-		tried += std::string(tried.empty() ? "" : ", ") + candidate;
+		passedOver = std::string("cannot use the font ") + named + ": " + why;
 	}
-	FallBack("no font file found (looked for " + tried + ")");
+	// A face that fontconfig lists and FreeType cannot read is passed over quietly, as the
+	// desktop's own programs pass over it.
+	for (const FontFace& face : MatchTextFaces()) {
+		if (Load(state, face, &why)) {
+			if (!passedOver.empty())
+				Say(passedOver + "; text is drawn in " + face.file);
+			return;
+		}
+	}
+	Say((passedOver.empty() ? std::string("fontconfig finds no font for text") : passedOver) +
+	    "; text is drawn in built-in glyphs");
 }
 
 int32 SizeKey(float size)
@@ -131,12 +125,12 @@ bool SetSize(State& state, int32 key)
 	return true;
 }
 
+// Valid until the next call: a glyph rendered now may push out the one before.
 const Glyph& GlyphOf(State& state, int32 key, uint32 codePoint)
 {
-	auto found = state.glyphs.find({key, codePoint});
-	if (found != state.glyphs.end())
-		return found->second;
-	Glyph& glyph = state.glyphs[{key, codePoint}];
+	if (const Glyph* held = state.glyphs.Find(key, codePoint))
+		return *held;
+	Glyph glyph;
 	// Light hinting keeps the shapes crisp on the pixel grid vertically, while the advances stay
 	// the designed ones, so that widths grow with the size and not with rounding.
 	if (SetSize(state, key) &&
@@ -157,33 +151,7 @@ const Glyph& GlyphOf(State& state, int32 key, uint32 codePoint)
 			}
 		}
 	}
-	return glyph;
-}
-
-// The next code point of UTF-8 text; a byte that starts no valid sequence stands for U+FFFD.
-uint32 NextCodePoint(const char*& text)
-{
-	const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-	uint32 first = p[0];
-	int32 length = first < 0x80           ? 1
-	               : (first >> 5) == 0x6  ? 2
-	               : (first >> 4) == 0xe  ? 3
-	               : (first >> 3) == 0x1e ? 4
-	                                      : 0;
-	if (length == 0) {
-		text++;
-		return 0xfffd;
-	}
-	uint32 point = length == 1 ? first : first & (0x7f >> length);
-	for (int32 i = 1; i < length; i++) {
-		if ((p[i] & 0xc0) != 0x80) {
-			text += i;
-			return 0xfffd;
-		}
-		point = (point << 6) | (p[i] & 0x3f);
-	}
-	text += length;
-	return point;
+	return state.glyphs.Keep(key, codePoint, std::move(glyph));
 }
 
 uint8 Mix(uint8 source, uint8 destination, uint32 alpha)
@@ -198,8 +166,10 @@ TextMetrics MetricsOf(float size)
 	State& state = TheState();
 	std::lock_guard<std::mutex> guard(state.lock);
 	Choose(state);
-	if (state.face == nullptr || !SetSize(state, SizeKey(size)))
-		return TextMetrics{float(kGlyphHeight - 1), 1};
+	if (state.face == nullptr)
+		return BuiltinMetrics(size);
+	if (!SetSize(state, SizeKey(size)))
+		return TextMetrics{};
 	const FT_Size_Metrics& metrics = state.face->size->metrics;
 	return TextMetrics{std::ceil(float(metrics.ascender) / 64), std::ceil(float(-metrics.descender) / 64)};
 }
@@ -212,7 +182,7 @@ float TextWidth(const char* text, float size)
 	std::lock_guard<std::mutex> guard(state.lock);
 	Choose(state);
 	if (state.face == nullptr)
-		return float(std::strlen(text) * kGlyphWidth);
+		return BuiltinTextWidth(text, size);
 	int32 key = SizeKey(size);
 	float width = 0;
 	while (*text != '\0')
@@ -228,7 +198,7 @@ void DrawText(FrameBuffer& buffer, const char* text, BPoint baseline, float size
 	std::lock_guard<std::mutex> guard(state.lock);
 	Choose(state);
 	if (state.face == nullptr) {
-		DrawText(buffer, text, BPoint(baseline.x, baseline.y - kGlyphHeight + 1), clip, color);
+		DrawBuiltinText(buffer, text, baseline, size, clip, color);
 		return;
 	}
 	BRect area = clip & buffer.Bounds();
@@ -288,10 +258,25 @@ bool UseFontFile(const std::string& path)
 		return true;
 	}
 	std::string why;
-	if (Load(state, path, &why))
+	if (Load(state, FontFace{path, 0}, &why))
 		return true;
-	FallBack("cannot use the font " + path + ": " + why);
+	Say("cannot use the font " + path + ": " + why + "; text is drawn in built-in glyphs");
 	return false;
+}
+
+void ChooseFaceAgain()
+{
+	State& state = TheState();
+	std::lock_guard<std::mutex> guard(state.lock);
+	Unload(state);
+	state.chosen = false;
+}
+
+GlyphCacheLevel GlyphCacheInUse()
+{
+	State& state = TheState();
+	std::lock_guard<std::mutex> guard(state.lock);
+	return GlyphCacheLevel{state.glyphs.Bytes(), state.glyphs.Count()};
 }
 
 } // namespace BPrivate

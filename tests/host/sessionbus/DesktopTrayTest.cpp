@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DesktopTray.h"
+#include "Eventually.h"
 #include "FakeNotificationServer.h"
 #include "FakeWatcher.h"
 #include "HttpPeer.h"
@@ -84,6 +86,16 @@ Pixmap Enlarged(const Pixmap& small, int32_t factor)
 	return large;
 }
 
+Pixmap Centred(const Pixmap& small, int32_t size)
+{
+	Pixmap field{size, size, std::vector<uint8_t>(size_t(size * size * 4), 0)};
+	int32_t offset = (size - small.width) / 2;
+	for (int32_t y = 0; y < small.height; y++)
+		std::copy_n(small.argb.begin() + y * small.width * 4, small.width * 4,
+		            field.argb.begin() + ((y + offset) * size + offset) * 4);
+	return field;
+}
+
 size_t Count(const std::vector<std::string>& signals, const std::string& name)
 {
 	return size_t(std::count(signals.begin(), signals.end(), name));
@@ -95,6 +107,14 @@ std::vector<std::string> Labels(const MenuEntryOnBus& entry)
 	for (const MenuEntryOnBus& child : entry.children)
 		labels.push_back(child.Property("type") == "separator" ? "-" : child.Property("label"));
 	return labels;
+}
+
+size_t CountOccurrences(const std::string& text, const std::string& part)
+{
+	size_t count = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		count++;
+	return count;
 }
 
 // The private desktop on a session bus of its own, with ALSA's null device as the sound card.
@@ -151,6 +171,14 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 	std::string item = panel.WaitForItem();
 	ASSERT_TRUE(watcher.WaitForItems({item}));
 	Await({"icon", "normal", "1"});
+	// The line is the tray's word; the bus front end has the picture through its own listener,
+	// and may have had the tray's before the view first drew.
+	ASSERT_TRUE(Eventually(
+	        [&] {
+		        std::vector<Pixmap> shown = panel.Pixmaps(item, "IconPixmap");
+		        return !shown.empty() && shown[0] == MiniIcon(false);
+	        },
+	        5s, 20ms));
 
 	struct Case {
 		const char* property;
@@ -158,7 +186,8 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 	};
 	const Case cases[] = {{"Category", "ApplicationStatus"},
 	                      {"Id", "newsperch"},
-	                      {"Title", "Newsperch View"},
+	                      // The program's own name, not the view's internal one.
+	                      {"Title", "Newsperch"},
 	                      {"Status", "Active"},
 	                      {"IconName", ""},
 	                      {"Menu", "/MenuBar"}};
@@ -168,52 +197,100 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 	}
 	EXPECT_TRUE(panel.BoolProperty(item, "ItemIsMenu"));
 
+	// At each size a panel draws, with no need to scale by a fraction.
 	std::vector<Pixmap> pixmaps = panel.Pixmaps(item, "IconPixmap");
 	Pixmap icon = MiniIcon(false);
-	ASSERT_EQ(pixmaps.size(), 3u);
+	ASSERT_EQ(pixmaps.size(), 5u);
 	EXPECT_EQ(pixmaps[0], icon);
-	EXPECT_EQ(pixmaps[1], Enlarged(icon, 2));
-	EXPECT_EQ(pixmaps[2], Enlarged(icon, 3));
+	EXPECT_EQ(pixmaps[1], Centred(icon, 22));
+	EXPECT_EQ(pixmaps[2], Centred(icon, 24));
+	EXPECT_EQ(pixmaps[3], Enlarged(icon, 2));
+	EXPECT_EQ(pixmaps[4], Enlarged(icon, 3));
 	// Where the bird is not, the panel's own colour shows.
 	EXPECT_EQ(std::vector<uint8_t>(pixmaps[0].argb.begin(), pixmaps[0].argb.begin() + 4),
 	          std::vector<uint8_t>(4, 0));
-	EXPECT_TRUE(panel.Pixmaps(item, "AttentionIconPixmap").empty());
+	// A panel that draws the attention icon shows the bird too.
+	EXPECT_EQ(panel.Pixmaps(item, "AttentionIconPixmap"), pixmaps);
+
+	// Every property of the interface is answered, by itself and with the rest.
+	const char* const properties[] = {"Category",
+	                                  "Id",
+	                                  "Title",
+	                                  "Status",
+	                                  "WindowId",
+	                                  "IconThemePath",
+	                                  "Menu",
+	                                  "ItemIsMenu",
+	                                  "IconName",
+	                                  "IconPixmap",
+	                                  "OverlayIconName",
+	                                  "OverlayIconPixmap",
+	                                  "AttentionIconName",
+	                                  "AttentionIconPixmap",
+	                                  "AttentionMovieName",
+	                                  "ToolTip",
+	                                  "IconAccessibleDesc",
+	                                  "AttentionAccessibleDesc"};
+	std::vector<std::string> all = panel.PropertyNames(item);
+	for (const char* property : properties) {
+		SCOPED_TRACE(property);
+		EXPECT_NE(std::find(all.begin(), all.end(), property), all.end());
+		EXPECT_TRUE(panel.Answers(item, property));
+	}
+	EXPECT_EQ(panel.StringProperty(item, "IconAccessibleDesc"), "Newsperch");
 }
 
-TEST_F(DesktopTrayTest, TheBlinkIsNewIconsAndAttentionUntilAClick)
+// Each half of the blink is one signal, for the icon that the panels draw at the time: while the
+// item needs attention that is the attention icon, and the icon is not announced again until the
+// attention ends.
+TEST_F(DesktopTrayTest, TheBlinkIsNewAttentionIconsUntilAClick)
 {
 	FakeWatcher watcher;
 	PanelClient panel;
 	StartWithFeed(kRecords);
 	std::string item = panel.WaitForItem();
 	panel.Listen(item);
+	auto attention = [](const std::vector<std::string>& s) {
+		auto start = std::find(s.begin(), s.end(), "NewStatus NeedsAttention");
+		return std::vector<std::string>(start, s.end());
+	};
+	auto describe = [&] {
+		std::string all;
+		for (const std::string& signal : panel.Signals())
+			all += signal + "; ";
+		return all;
+	};
 
-	// Each NewIcon brings the other half of the blink.
 	std::vector<Pixmap> seen;
 	for (size_t count = 1; count <= 4; count++) {
-		ASSERT_TRUE(panel.WaitForSignals([&](const auto& s) { return Count(s, "NewIcon") >= count + 1; }))
-		        << "NewIcon " << count;
-		seen.push_back(panel.Pixmaps(item, "IconPixmap").at(0));
+		ASSERT_TRUE(panel.WaitForSignals([&](const auto& s) {
+			return Count(attention(s), "NewAttentionIcon") >= count;
+		})) << describe();
+		seen.push_back(panel.Pixmaps(item, "AttentionIconPixmap").at(0));
+		EXPECT_EQ(panel.Pixmaps(item, "IconPixmap").at(0), seen.back());
 	}
 	Pixmap normal = MiniIcon(false);
 	Pixmap inverted = MiniIcon(true);
 	EXPECT_TRUE(seen[0] == inverted || seen[0] == normal);
 	for (size_t i = 1; i < seen.size(); i++)
 		EXPECT_EQ(seen[i], seen[i - 1] == inverted ? normal : inverted) << i;
-	EXPECT_EQ(panel.StringProperty(item, "Status"), "NeedsAttention") << [&] {
-		std::string all;
-		for (const std::string& signal : panel.Signals())
-			all += signal + "; ";
-		return all;
-	}();
-	EXPECT_GE(Count(panel.Signals(), "NewStatus NeedsAttention"), 1u);
+	EXPECT_EQ(panel.StringProperty(item, "Status"), "NeedsAttention") << describe();
+	EXPECT_EQ(Count(attention(panel.Signals()), "NewIcon"), 0u) << describe();
 
 	ASSERT_TRUE(panel.Click(item, "Activate"));
 	ASSERT_TRUE(panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus Active") == 1; }));
 	EXPECT_EQ(panel.Pixmaps(item, "IconPixmap").at(0), normal);
-	size_t icons = Count(panel.Signals(), "NewIcon");
-	// Pulses go on, and the icon stays as it is.
-	EXPECT_FALSE(panel.WaitForSignals([&](const auto& s) { return Count(s, "NewIcon") > icons; }, 3000ms));
+	// The panels that drew the attention icon are told of the icon at rest.
+	ASSERT_TRUE(panel.WaitForSignals([](const auto& s) {
+		auto active = std::find(s.begin(), s.end(), "NewStatus Active");
+		return std::find(active, s.end(), "NewIcon") != s.end();
+	})) << describe();
+	auto icons = [](const std::vector<std::string>& s) {
+		return Count(s, "NewIcon") + Count(s, "NewAttentionIcon");
+	};
+	size_t told = icons(panel.Signals());
+	// Pulses go on, and the icon stays as it is: nothing more to say.
+	EXPECT_FALSE(panel.WaitForSignals([&](const auto& s) { return icons(s) > told; }, 3000ms)) << describe();
 	EXPECT_EQ(panel.StringProperty(item, "Status"), "Active");
 }
 
@@ -235,6 +312,34 @@ TEST_F(DesktopTrayTest, OpeningThePanelsMenuEndsTheNews)
 	EXPECT_NE(FindLabel(panel.Layout(item), kRecords[0].Name()), nullptr);
 }
 
+// Panels that show the menu they hold (xfce4-panel, waybar) must hold the view's menu before they
+// are asked to open it, and learning it must not end the news as a click would.
+TEST_F(DesktopTrayTest, TheLayoutFollowsTheViewsMenuWithoutAClick)
+{
+	FakeWatcher watcher;
+	PanelClient panel;
+	StartWithFeed(kRecords);
+	std::string item = panel.WaitForItem();
+	panel.Listen(item);
+	ASSERT_TRUE(
+	        panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus NeedsAttention") == 1; }));
+	// Each news item is a new layout, announced; the panel that fetches it then has them all.
+	ASSERT_TRUE(
+	        panel.WaitForSignals([](const auto& s) { return Count(s, "LayoutUpdated") >= kRecords.size(); }));
+	uint32_t revision = 0;
+	MenuEntryOnBus root = panel.Layout(item, 0, -1, &revision);
+	for (const Record& record : kRecords) {
+		// An underscore on the bus is doubled, so that no panel takes it for a mnemonic mark.
+		std::string label;
+		for (char c : record.Name())
+			label += c == '_' ? std::string("__") : std::string(1, c);
+		EXPECT_NE(FindLabel(root, label), nullptr) << label;
+	}
+	EXPECT_GT(revision, 1u);
+	EXPECT_EQ(panel.StringProperty(item, "Status"), "NeedsAttention") << "no click reached the view";
+	EXPECT_EQ(CountLines({"menu"}), 0u) << "nobody opened a menu";
+}
+
 TEST_F(DesktopTrayTest, TheMenuIsTheReplicantsMenu)
 {
 	std::vector<Record> records;
@@ -249,14 +354,21 @@ TEST_F(DesktopTrayTest, TheMenuIsTheReplicantsMenu)
 	for (size_t i = 0; i < records.size(); i++)
 		Await({"sound", "Newsperch"});
 
-	// The menu the panel had (from when the item came) is out of date: it is fetched anew.
+	// A panel that never fetched the menu is told to.
 	EXPECT_TRUE(panel.AboutToShow(item, 0));
-	uint32_t revision = 0;
-	MenuEntryOnBus root = panel.Layout(item, 0, -1, &revision);
 	std::vector<std::string> expected = {"Options", "-"};
 	// Newest first, 22 entries at most: the 21st item is pushed out.
 	for (size_t i = 0; i < 20; i++)
 		expected.push_back("Item__" + records[i].title.substr(5) + " - " + records[i].description);
+	// The last news joins the menu just after its sound.
+	uint32_t revision = 0;
+	MenuEntryOnBus root;
+	EXPECT_TRUE(Eventually(
+	        [&] {
+		        root = panel.Layout(item, 0, -1, &revision);
+		        return Labels(root) == expected;
+	        },
+	        10s, 20ms));
 	EXPECT_EQ(Labels(root), expected);
 	ASSERT_FALSE(root.children.empty());
 	const MenuEntryOnBus& options = root.children[0];
@@ -271,6 +383,32 @@ TEST_F(DesktopTrayTest, TheMenuIsTheReplicantsMenu)
 	EXPECT_EQ(same, revision);
 	EXPECT_EQ(alone.Property("label"), "Options");
 	EXPECT_TRUE(alone.children.empty());
+}
+
+// A panel that clicks without end must not start checks without end, nor push a person's own
+// clicks out of the tray's queue: beyond a person's pace, its clicks are refused and said once.
+TEST_F(DesktopTrayTest, AFloodOfClicksIsPacedAndSaidOnce)
+{
+	FakeWatcher watcher;
+	PanelClient panel;
+	StartWithFeed(kRecords);
+	std::string item = panel.WaitForItem();
+	ASSERT_TRUE(watcher.WaitForItems({item}));
+	ASSERT_EQ(Requests(1), 1u);
+
+	int taken = 0;
+	std::string refusal;
+	for (int i = 0; i < 200; i++)
+		taken += panel.Click(item, "SecondaryActivate", &refusal) ? 1 : 0;
+	EXPECT_EQ(refusal, "org.freedesktop.DBus.Error.LimitsExceeded");
+	EXPECT_GE(taken, DeskbarHost::DesktopTray::kClickBurst);
+	EXPECT_LT(taken, 40) << "a flood is paced";
+	// Every click taken is one check, and no more than those.
+	EXPECT_EQ(Requests(1 + size_t(taken)), 1 + size_t(taken));
+	EXPECT_EQ(CountOccurrences(fHost->ErrorText(), "faster than a person clicks"), 1u) << fHost->ErrorText();
+
+	// The pace comes back with time, as a person's next click does.
+	EXPECT_TRUE(Eventually([&] { return panel.Click(item, "Activate", &refusal); }, 5s, 50ms));
 }
 
 TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
@@ -333,10 +471,12 @@ TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 	EXPECT_EQ(CountLines({"launch"}), launches);
 }
 
-TEST_F(DesktopTrayTest, ABurstOfNewsIsOneNotificationReplacedAsItGrows)
+TEST_F(DesktopTrayTest, NewsIsOneNotificationReplacedAsItGrowsAndItsActionEndsTheBlink)
 {
 	FakeWatcher watcher;
-	FakeNotificationServer server({{"body", "body-markup", "actions", "sound"}, true});
+	FakeNotificationServer::Behaviour playsSound;
+	playsSound.capabilities = {"body", "body-markup", "actions", "sound"};
+	FakeNotificationServer server(playsSound);
 	ASSERT_TRUE(server.Serving());
 	PanelClient panel;
 	StartWithFeed(kRecords);
@@ -345,9 +485,11 @@ TEST_F(DesktopTrayTest, ABurstOfNewsIsOneNotificationReplacedAsItGrows)
 	for (size_t i = 0; i < kRecords.size(); i++)
 		Await({"sound", "Newsperch"});
 
-	// The last of them says the whole burst.
-	ASSERT_TRUE(
-	        server.WaitFor([](const auto& sent) { return !sent.empty() && sent.back().body == "3 new"; }));
+	// The last of them says the whole burst, and the newest news by its name (the check delivers
+	// the first record last).
+	const std::string whole = "3 new\n" + kRecords[0].Name();
+	ASSERT_TRUE(server.WaitFor([&](const auto& sent) { return !sent.empty() && sent.back().body == whole; }))
+	        << (server.Received().empty() ? "" : server.Received().back().body);
 	std::vector<Notification> sent = server.Received();
 	uint32_t id = sent.front().id;
 	EXPECT_NE(id, 0u);
@@ -366,18 +508,25 @@ TEST_F(DesktopTrayTest, ABurstOfNewsIsOneNotificationReplacedAsItGrows)
 	for (size_t i = 1; i < sent.size(); i++)
 		EXPECT_EQ(sent[i].replaces, id);
 
-	// Clicking the notification acknowledges the news as a click on the icon does.
+	// Clicking the notification is a click on the icon: the news is seen and the blink ends for
+	// good, not just until the next pulse.
 	ASSERT_TRUE(
 	        panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus NeedsAttention") == 1; }));
 	server.Invoke(id, "default");
 	ASSERT_TRUE(panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus Active") == 1; }));
+	EXPECT_FALSE(panel.WaitForSignals([](const auto& s) { return Count(s, "NewStatus NeedsAttention") > 1; },
+	                                  3000ms));
+	EXPECT_EQ(panel.StringProperty(item, "Status"), "Active");
 	EXPECT_EQ(panel.Pixmaps(item, "IconPixmap").at(0), MiniIcon(false));
 	EXPECT_EQ(server.Received().size(), sent.size());
 }
 
 TEST_F(DesktopTrayTest, NoPanelAndASilentServerNeverHoldTheTray)
 {
-	FakeNotificationServer silent({{"body"}, false});
+	FakeNotificationServer::Behaviour neverAnswers;
+	neverAnswers.capabilities = {"body"};
+	neverAnswers.answers = false;
+	FakeNotificationServer silent(neverAnswers);
 	ASSERT_TRUE(silent.Serving());
 	StartWithFeed(kRecords);
 	for (size_t i = 0; i < kRecords.size(); i++)

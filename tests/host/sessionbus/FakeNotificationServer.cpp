@@ -46,21 +46,28 @@ int ReadHints(sd_bus_message* call, Notification* notification)
 
 FakeNotificationServer::FakeNotificationServer(Behaviour behaviour) : fBehaviour(std::move(behaviour))
 {
-	static const sd_bus_vtable vtable[] = {
-	        SD_BUS_VTABLE_START(0),
-	        SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", OnNotify, SD_BUS_VTABLE_UNPRIVILEGED),
-	        SD_BUS_METHOD("GetCapabilities", "", "as", OnCapabilities, SD_BUS_VTABLE_UNPRIVILEGED),
-	        SD_BUS_METHOD("GetServerInformation", "", "ssss", OnInformation, SD_BUS_VTABLE_UNPRIVILEGED),
-	        SD_BUS_METHOD("CloseNotification", "u", "", OnClose, SD_BUS_VTABLE_UNPRIVILEGED),
-	        SD_BUS_SIGNAL("ActionInvoked", "us", 0),
-	        SD_BUS_SIGNAL("NotificationClosed", "uu", 0),
-	        SD_BUS_VTABLE_END,
-	};
+	// sd-bus checks an answer against the method's declared type: the wrong answer is declared.
+#define NOTIFICATION_SERVER_VTABLE(notifyAnswer)                                                             \
+	{                                                                                                        \
+		SD_BUS_VTABLE_START(0),                                                                              \
+		        SD_BUS_METHOD("Notify", "susssasa{sv}i", notifyAnswer, OnNotify,                             \
+		                      SD_BUS_VTABLE_UNPRIVILEGED),                                                   \
+		        SD_BUS_METHOD("GetCapabilities", "", "as", OnCapabilities, SD_BUS_VTABLE_UNPRIVILEGED),      \
+		        SD_BUS_METHOD("GetServerInformation", "", "ssss", OnInformation,                             \
+		                      SD_BUS_VTABLE_UNPRIVILEGED),                                                   \
+		        SD_BUS_METHOD("CloseNotification", "u", "", OnClose, SD_BUS_VTABLE_UNPRIVILEGED),            \
+		        SD_BUS_SIGNAL("ActionInvoked", "us", 0), SD_BUS_SIGNAL("NotificationClosed", "uu", 0),       \
+		        SD_BUS_VTABLE_END,                                                                           \
+	}
+	static const sd_bus_vtable vtable[] = NOTIFICATION_SERVER_VTABLE("u");
+	static const sd_bus_vtable wrong[] = NOTIFICATION_SERVER_VTABLE("s");
+#undef NOTIFICATION_SERVER_VTABLE
 	if (!Connected())
 		return;
 	fServing = Run<bool>([this] {
 		sd_bus_slot* slot = nullptr;
-		if (sd_bus_add_object_vtable(Bus(), &slot, kPath, kName, vtable, this) < 0)
+		if (sd_bus_add_object_vtable(Bus(), &slot, kPath, kName,
+		                             fBehaviour.wrongAnswer.empty() ? vtable : wrong, this) < 0)
 			return false;
 		fObject.reset(slot);
 		return OwnName(kName);
@@ -93,6 +100,11 @@ void FakeNotificationServer::Invoke(uint32_t id, const std::string& action)
 	});
 }
 
+void FakeNotificationServer::Dismiss(uint32_t id)
+{
+	Run([this, id] { sd_bus_emit_signal(Bus(), kPath, kName, "NotificationClosed", "uu", id, uint32_t(2)); });
+}
+
 int FakeNotificationServer::OnNotify(sd_bus_message* call, void* self, sd_bus_error*)
 {
 	FakeNotificationServer* server = static_cast<FakeNotificationServer*>(self);
@@ -121,7 +133,7 @@ int FakeNotificationServer::OnNotify(sd_bus_message* call, void* self, sd_bus_er
 		r = sd_bus_message_read(call, "i", &notification.timeout);
 	if (r < 0)
 		return r;
-	if (server->fBehaviour.answers)
+	if (server->fBehaviour.answers && server->fBehaviour.wrongAnswer.empty())
 		notification.id = notification.replaces != 0 ? notification.replaces : server->fNextId++;
 	{
 		std::lock_guard<std::mutex> guard(server->Lock());
@@ -132,6 +144,8 @@ int FakeNotificationServer::OnNotify(sd_bus_message* call, void* self, sd_bus_er
 		server->fUnanswered.emplace_back(sd_bus_message_ref(call));
 		return 1;
 	}
+	if (!server->fBehaviour.wrongAnswer.empty())
+		return sd_bus_reply_method_return(call, "s", server->fBehaviour.wrongAnswer.c_str());
 	return sd_bus_reply_method_return(call, "u", notification.id);
 }
 

@@ -1,6 +1,7 @@
 // A stand-in for the desktop's notification server (org.freedesktop.Notifications): it records
 // every Notify it is sent, answers with ids of its own (or, when told to, never answers), says
-// the capabilities it is given, and clicks a notification's action on the test's word.
+// the capabilities it is given, and clicks a notification's action or dismisses it on the test's
+// word.
 #pragma once
 
 #include <string>
@@ -31,6 +32,8 @@ public:
 	struct Behaviour {
 		std::vector<std::string> capabilities = {"body", "body-markup", "actions"};
 		bool answers = true;
+		// Answers Notify with this string instead of an id, when set.
+		std::string wrongAnswer;
 	};
 
 	explicit FakeNotificationServer(Behaviour behaviour);
@@ -42,6 +45,8 @@ public:
 	bool WaitFor(const std::function<bool(const std::vector<Notification>&)>& done);
 	// Emits ActionInvoked for the notification `id`.
 	void Invoke(uint32_t id, const std::string& action);
+	// Emits NotificationClosed (reason 2: the person dismissed it).
+	void Dismiss(uint32_t id);
 
 private:
 	static int OnNotify(sd_bus_message* call, void* self, sd_bus_error* error);

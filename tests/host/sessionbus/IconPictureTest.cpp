@@ -1,5 +1,5 @@
-// The tray's pixels as the panel's pixmaps: byte order, transparency, enlargement, the blink's
-// inversion and a notification's RGBA.
+// The tray's pixels as the panel's pixmaps: byte order, transparency, the sizes panels draw, the
+// blink's inversion and a notification's RGBA.
 #include "IconPicture.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +52,50 @@ TEST(IconPictureTest, EnlargedInvertedAndAsRgba)
 	}
 	EXPECT_EQ(Inverted(picture).argb, (std::vector<uint8>{255, 5, 235, 245, 0, 0, 0, 0}));
 	EXPECT_EQ(RgbaBytes(picture), (std::vector<uint8>{250, 20, 10, 255, 0, 0, 0, 0}));
+}
+
+// xfce, LXQt and Plasma draw at 22 px, waybar at 24: scaled from 16 or 32, a 9-colour picture
+// came out in 132. Every size holds the picture's own colours, each pixel where it belongs.
+TEST(IconPictureTest, EachPanelSizeHoldsThePicturesOwnPixels)
+{
+	// 16 by 16, a colour of its own for each pixel of the diagonal and a transparent rest.
+	IconPicture picture;
+	picture.width = picture.height = 16;
+	picture.argb.assign(16 * 16 * 4, 0);
+	for (int32 i = 0; i < 16; i++) {
+		uint8* p = picture.argb.data() + (i * 16 + i) * 4;
+		p[0] = 255, p[1] = uint8(i * 16), p[2] = 100, p[3] = uint8(255 - i);
+	}
+	struct Case {
+		int32 size;
+		// Where the picture's pixel (x, y) lands, and how large it is there.
+		int32 offset;
+		int32 scale;
+	};
+	const Case cases[] = {{16, 0, 1}, {22, 3, 1}, {24, 4, 1}, {32, 0, 2}, {48, 0, 3}};
+	std::vector<IconPicture> sizes = AtPanelSizes(picture);
+	ASSERT_EQ(sizes.size(), std::size(cases));
+	for (size_t n = 0; n < sizes.size(); n++) {
+		const Case& c = cases[n];
+		SCOPED_TRACE(c.size);
+		const IconPicture& sized = sizes[n];
+		ASSERT_EQ(sized.width, c.size);
+		ASSERT_EQ(sized.height, c.size);
+		for (int32 y = 0; y < c.size; y++) {
+			for (int32 x = 0; x < c.size; x++) {
+				int32 px = (x - c.offset) / c.scale;
+				int32 py = (y - c.offset) / c.scale;
+				bool inside = x >= c.offset && y >= c.offset && px < 16 && py < 16;
+				const uint8* got = sized.argb.data() + (y * c.size + x) * 4;
+				std::vector<uint8> want(4, 0);
+				if (inside)
+					want.assign(picture.argb.data() + (py * 16 + px) * 4,
+					            picture.argb.data() + (py * 16 + px) * 4 + 4);
+				ASSERT_EQ(std::vector<uint8>(got, got + 4), want) << x << "," << y;
+			}
+		}
+	}
+	EXPECT_TRUE(AtPanelSizes(IconPicture()).empty());
 }
 
 } // namespace

@@ -116,6 +116,9 @@ TEST(MenuLayoutTest, EachKindOfEntryHasItsProperties)
 		SCOPED_TRACE(c.index);
 		EXPECT_EQ(root.children[c.index].properties, c.want);
 		EXPECT_EQ(root.children[c.index].choosable, c.choosable);
+		// A panel that asks for a property by name gets it only when it is listed.
+		for (const auto& [name, value] : c.want)
+			EXPECT_EQ(MenuPropertyNames().count(name), 1u) << name;
 	}
 	EXPECT_EQ(root.children[2].label, "Snow_drift 1.0");
 	EXPECT_EQ(root.children[0].children.size(), 5u);

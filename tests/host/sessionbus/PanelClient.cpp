@@ -12,7 +12,9 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
 
-int ReadEntry(sd_bus_message* m, MenuEntryOnBus* entry)
+} // namespace
+
+int ReadMenuEntry(sd_bus_message* m, MenuEntryOnBus* entry)
 {
 	int r = sd_bus_message_enter_container(m, 'r', "ia{sv}av");
 	if (r >= 0)
@@ -53,7 +55,7 @@ int ReadEntry(sd_bus_message* m, MenuEntryOnBus* entry)
 		r = sd_bus_message_enter_container(m, 'a', "v");
 	while (r >= 0 && (r = sd_bus_message_enter_container(m, 'v', "(ia{sv}av)")) > 0) {
 		MenuEntryOnBus child;
-		r = ReadEntry(m, &child);
+		r = ReadMenuEntry(m, &child);
 		entry->children.push_back(std::move(child));
 		if (r >= 0)
 			r = sd_bus_message_exit_container(m);
@@ -64,8 +66,6 @@ int ReadEntry(sd_bus_message* m, MenuEntryOnBus* entry)
 		r = sd_bus_message_exit_container(m);
 	return r;
 }
-
-} // namespace
 
 PanelClient::PanelClient()
 {
@@ -229,13 +229,58 @@ std::vector<Pixmap> PanelClient::Pixmaps(const std::string& item, const char* pr
 	});
 }
 
-bool PanelClient::Click(const std::string& item, const char* method)
+std::vector<std::string> PanelClient::PropertyNames(const std::string& item)
 {
-	return Run<bool>([this, item, method] {
+	return Run<std::vector<std::string>>([this, item] {
+		std::vector<std::string> names;
+		sd_bus_message* reply = nullptr;
+		sd_bus_error error = SD_BUS_ERROR_NULL;
+		int r = sd_bus_call_method(Bus(), item.c_str(), kItemPath, "org.freedesktop.DBus.Properties",
+		                           "GetAll", &error, &reply, "s", kItemInterface);
+		if (r >= 0)
+			r = sd_bus_message_enter_container(reply, 'a', "{sv}");
+		while (r >= 0 && (r = sd_bus_message_enter_container(reply, 'e', "sv")) > 0) {
+			const char* name = nullptr;
+			r = sd_bus_message_read(reply, "s", &name);
+			if (r >= 0)
+				names.push_back(name);
+			if (r >= 0)
+				r = sd_bus_message_skip(reply, "v");
+			if (r >= 0)
+				r = sd_bus_message_exit_container(reply);
+		}
+		if (r < 0)
+			ADD_FAILURE() << "GetAll: " << DeskbarHost::BusErrorText(&error, r);
+		sd_bus_message_unref(reply);
+		sd_bus_error_free(&error);
+		return names;
+	});
+}
+
+bool PanelClient::Answers(const std::string& item, const char* property)
+{
+	return Run<bool>([this, item, property] {
+		sd_bus_message* reply = nullptr;
+		sd_bus_error error = SD_BUS_ERROR_NULL;
+		int r = sd_bus_call_method(Bus(), item.c_str(), kItemPath, "org.freedesktop.DBus.Properties", "Get",
+		                           &error, &reply, "ss", kItemInterface, property);
+		if (r < 0)
+			ADD_FAILURE() << property << ": " << DeskbarHost::BusErrorText(&error, r);
+		sd_bus_message_unref(reply);
+		sd_bus_error_free(&error);
+		return r >= 0;
+	});
+}
+
+bool PanelClient::Click(const std::string& item, const char* method, std::string* refusal)
+{
+	return Run<bool>([this, item, method, refusal] {
 		sd_bus_error error = SD_BUS_ERROR_NULL;
 		int r = sd_bus_call_method(Bus(), item.c_str(), kItemPath, kItemInterface, method, &error, nullptr,
 		                           "ii", 10, 10);
-		if (r < 0)
+		if (r < 0 && refusal != nullptr)
+			*refusal = error.name != nullptr ? error.name : "";
+		else if (r < 0)
 			ADD_FAILURE() << method << ": " << DeskbarHost::BusErrorText(&error, r);
 		sd_bus_error_free(&error);
 		return r >= 0;
@@ -254,7 +299,7 @@ MenuEntryOnBus PanelClient::Layout(const std::string& item, int32_t parent, int3
 		if (r >= 0)
 			r = sd_bus_message_read(reply, "u", &got);
 		if (r >= 0)
-			r = ReadEntry(reply, &layout);
+			r = ReadMenuEntry(reply, &layout);
 		if (r < 0)
 			ADD_FAILURE() << "GetLayout: " << DeskbarHost::BusErrorText(&error, r);
 		sd_bus_message_unref(reply);

@@ -49,9 +49,13 @@ public:
 	std::string StringProperty(const std::string& item, const char* property);
 	bool BoolProperty(const std::string& item, const char* property);
 	std::vector<Pixmap> Pixmaps(const std::string& item, const char* property);
+	// The names that GetAll gives, and whether Get answers for one (a failure recorded if not).
+	std::vector<std::string> PropertyNames(const std::string& item);
+	bool Answers(const std::string& item, const char* property);
 
-	// Calls an item's method with the (ii) of a click; false with the failure recorded otherwise.
-	bool Click(const std::string& item, const char* method);
+	// Calls an item's method with the (ii) of a click; false with the failure recorded otherwise,
+	// or, with `refusal`, the bus error's name there instead of a failure.
+	bool Click(const std::string& item, const char* method, std::string* refusal = nullptr);
 	MenuEntryOnBus Layout(const std::string& item, int32_t parent = 0, int32_t depth = -1,
 	                      uint32_t* revision = nullptr);
 	bool Event(const std::string& item, int32_t id, const char* event);
@@ -75,6 +79,9 @@ private:
 	std::vector<std::string> fAppeared;
 	std::vector<std::string> fGone;
 };
+
+// Reads one (ia{sv}av) of a layout, its children with it.
+int ReadMenuEntry(sd_bus_message* m, MenuEntryOnBus* entry);
 
 // The entry with that label ("label" property) anywhere in the layout, or null.
 const MenuEntryOnBus* FindLabel(const MenuEntryOnBus& root, const std::string& label);

@@ -1,6 +1,8 @@
-// A session bus of the test's own: a dbus-daemon started for the test, in a process group of its
-// own, which is what DBUS_SESSION_BUS_ADDRESS names while the object lives; stopped afterwards,
-// with whatever it started.
+// A session bus of the test's own: a dbus-daemon started for the test from a configuration of its
+// own, in a process group of its own, which is what DBUS_SESSION_BUS_ADDRESS names while the
+// object lives; stopped afterwards, with whatever it started. It activates nothing: a name is
+// there only when the test started what owns it (the machine's notification servers would
+// otherwise start at the first notification).
 #pragma once
 
 #include <optional>
@@ -22,6 +24,7 @@ public:
 	const std::string& Address() const { return fAddress; }
 
 private:
+	TemporaryFolder fFolder{"newsperch-bus"};
 	Subprocess fDaemon;
 	std::string fAddress;
 	// Set once the daemon has said its address; put back before the daemon stops.

@@ -2,190 +2,21 @@
 // own: the replicant's icon docked in a stand-in XEmbed tray, its menu opened by a right click
 // and chosen from, the host's own Deskbar window when no tray manager runs, docking again when
 // one comes, and the X server going away under a running host.
-#include <InterfaceHost.h>
-#include <MenuPainter.h>
-
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <set>
 
-#include "HttpPeer.h"
-#include "PngFile.h"
-#include "TrayFixture.h"
+#include "DisplayHostFixture.h"
+#include "Eventually.h"
+#include "LoopbackSocket.h"
 
-// Xlib's macros after every header of ours.
-#include "XClient.h"
-#include "XvfbServer.h"
+#include <X11/Xutil.h>
 
 namespace {
 
-using namespace system_test;
-using x11_test::Geometry;
-using x11_test::Image;
-using x11_test::XClient;
-using x11_test::XvfbServer;
+using namespace display_test;
 
-const char* const kItems[] = {"Saltbox 2.1 - Keeps your recipes", "Fernsong 0.9 - Internet radio",
-                              "Gullwing 1.4 - Arranges windows"};
-
-std::string FeedReply()
-{
-	std::string body = "%%\n";
-	for (const char* item : kItems) {
-		std::string name = item;
-		size_t dash = name.find(" - ");
-		body += name.substr(0, dash) + "\n" + name.substr(dash + 3) +
-		        "\nhttp://www.wendra.example/app/1\n%%\n";
-	}
-	return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-	       "\r\n\r\n" + body;
-}
-
-// The replicant's menu as the kit lays it out, from the host's "menu" line.
-std::vector<InterfaceHost::MenuEntry> EntriesOf(const std::vector<std::string>& line)
-{
-	std::vector<InterfaceHost::MenuEntry> entries;
-	int depth = 0;
-	for (size_t i = 1; i < line.size(); i++) {
-		if (line[i] == "{") {
-			depth++;
-			entries.back().hasSubmenu = true;
-		} else if (line[i] == "}") {
-			depth--;
-		} else if (depth == 0) {
-			InterfaceHost::MenuEntry entry;
-			entry.separator = line[i] == "-";
-			entry.label = entry.separator ? "" : line[i];
-			entries.push_back(entry);
-		}
-	}
-	return entries;
-}
-
-class DeskbarDisplayTest : public TrayFixture {
-protected:
-	void SetUp() override
-	{
-		TrayFixture::SetUp();
-		fServer = std::make_unique<XvfbServer>();
-		ASSERT_FALSE(fServer->Name().empty()) << "Xvfb did not start";
-		fClient = std::make_unique<XClient>(fServer->Name());
-		ASSERT_TRUE(fClient->Ok());
-		fPeer = std::make_unique<loopback::HttpPeer>(FeedReply());
-		WriteProxySettings(fPeer->Port(), 3600);
-	}
-
-	void TearDown() override
-	{
-		TrayFixture::TearDown();
-		fManager.reset();
-		fClient.reset();
-		fServer.reset();
-		fPeer.reset();
-	}
-
-	// The host with the text lines and the display, on no session bus.
-	void StartDisplayHost()
-	{
-		StartHost("both",
-		          {
-		                  {"DISPLAY", fServer->Name()},
-		                  // What the screenshots show is drawn in this font.
-		                  {"NEWSPERCH_FONT", "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf"},
-		                  {"DBUS_SESSION_BUS_ADDRESS", ""},
-		                  {"XDG_RUNTIME_DIR", fFolder + "/home"},
-		          });
-	}
-
-	void AddReplicant()
-	{
-		RunProgram();
-		Await({"added", "1", "Newsperch View"});
-		for (size_t i = 0; i < std::size(kItems); i++)
-			Await({"sound", "Newsperch"});
-	}
-
-	// Starts the stand-in tray; the window that holds the icons.
-	void StartManager()
-	{
-		fManager = std::make_unique<Subprocess>(std::vector<std::string>{TRAY_MANAGER, fServer->Name()});
-		ASSERT_TRUE(fManager->NextLine(StartsWith({"manager"}))) << fManager->ErrorText();
-	}
-
-	// The icon's window and its place on the screen, once the stand-in tray has docked it.
-	std::optional<Geometry> AwaitDocked()
-	{
-		std::optional<std::string> line = fManager->NextLine(StartsWith({"docked"}));
-		if (!line)
-			return std::nullopt;
-		std::vector<std::string> fields = Fields(*line);
-		Geometry at;
-		at.x = std::stoi(fields[2]);
-		at.y = std::stoi(fields[3]);
-		at.width = at.height = 16;
-		fIcon = Window(std::stoul(fields[1]));
-		return at;
-	}
-
-	// Right-clicks at the root point and waits for the menu: its window and its entries.
-	std::pair<Window, std::vector<InterfaceHost::MenuEntry>> OpenMenu(int x, int y)
-	{
-		fClient->Click(x, y, 3);
-		std::vector<std::string> line = Await({"menu"});
-		std::vector<Window> popUps = fClient->AwaitPopUps(1);
-		EXPECT_EQ(popUps.size(), 1u) << "no menu on the display";
-		return {popUps.empty() ? 0 : popUps[0], EntriesOf(line)};
-	}
-
-	std::pair<int, int> EntryCenter(Window menu, const std::vector<InterfaceHost::MenuEntry>& entries,
-	                                int32 index)
-	{
-		BPrivate::MenuLayout layout = BPrivate::LayOutMenu(entries, 10);
-		Geometry at = fClient->GeometryOf(menu);
-		BRect rect = layout.entries[size_t(index)];
-		return {at.x + int(rect.left + rect.right) / 2, at.y + int(rect.top + rect.bottom) / 2};
-	}
-
-	// With NEWSPERCH_SCREENSHOTS naming a folder, keeps a picture of the window there (`scale`
-	// times its size, each pixel a square).
-	void Keep(const char* name, const Image& image, int scale = 1)
-	{
-		const char* folder = std::getenv("NEWSPERCH_SCREENSHOTS");
-		if (folder == nullptr || image.width == 0)
-			return;
-		int width = image.width * scale, height = image.height * scale;
-		std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-		for (int y = 0; y < height; y++) {
-			for (int x = 0; x < width; x++) {
-				uint32_t pixel = image.At(x / scale, y / scale);
-				uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-				p[0] = uint8_t(pixel >> 16);
-				p[1] = uint8_t(pixel >> 8);
-				p[2] = uint8_t(pixel);
-				p[3] = 255;
-			}
-		}
-		EXPECT_TRUE(WritePng(std::string(folder) + "/" + name, width, height, rgba));
-	}
-
-	std::unique_ptr<XvfbServer> fServer;
-	std::unique_ptr<XClient> fClient;
-	std::unique_ptr<loopback::HttpPeer> fPeer;
-	std::unique_ptr<Subprocess> fManager;
-	Window fIcon = 0;
-};
-
-// How many colours a picture has: the bird on the tray's grey has several.
-size_t Colours(const Image& image)
-{
-	std::set<uint32_t> colours;
-	for (int y = 0; y < image.height; y++) {
-		for (int x = 0; x < image.width; x++)
-			colours.insert(image.At(x, y));
-	}
-	return colours.size();
-}
+class DeskbarDisplayTest : public DisplayHostTest {};
 
 TEST_F(DeskbarDisplayTest, TheIconDocksInAnXEmbedTrayAndItsMenuReachesTheView)
 {
@@ -204,14 +35,14 @@ TEST_F(DeskbarDisplayTest, TheIconDocksInAnXEmbedTrayAndItsMenuReachesTheView)
 		second = shown;
 		return shown.bits != first.bits;
 	}));
-	// The bird is blue; inverted, it is orange.
+	// At rest the bird is brown and orange; inverted by the blink, it is blue.
 	auto blueness = [](const Image& image) {
 		long sum = 0;
 		for (size_t i = 0; i + 3 < image.bits.size(); i += 4)
 			sum += long(image.bits[i]) - long(image.bits[i + 2]);
 		return sum;
 	};
-	Keep("icon.png", blueness(first) >= blueness(second) ? first : second, 4);
+	Keep("icon.png", blueness(first) <= blueness(second) ? first : second, 4);
 
 	auto [menu, entries] = OpenMenu(icon->x + 8, icon->y + 8);
 	ASSERT_NE(menu, 0u);
@@ -245,6 +76,24 @@ TEST_F(DeskbarDisplayTest, TheIconDocksInAnXEmbedTrayAndItsMenuReachesTheView)
 	EXPECT_EQ(frame.y, 100);
 	EXPECT_TRUE(fClient->AwaitImage(*preferences, [](const Image& shown) { return Colours(shown) > 10; }));
 	Keep("preferences.png", fClient->Grab(*preferences));
+
+	// The window is the program's, not the host's: its names, and its icons (32 and 16 pixels
+	// square) from the program's resources.
+	XClassHint classHint;
+	ASSERT_TRUE(XGetClassHint(fClient->display(), *preferences, &classHint));
+	EXPECT_STREQ(classHint.res_name, "newsperch");
+	EXPECT_STREQ(classHint.res_class, "Newsperch");
+	XFree(classHint.res_name);
+	XFree(classHint.res_class);
+	std::vector<long> icons = fClient->Cardinals(*preferences, "_NET_WM_ICON");
+	ASSERT_EQ(icons.size(), size_t(2 + 32 * 32 + 2 + 16 * 16));
+	EXPECT_EQ(std::vector<long>(icons.begin(), icons.begin() + 2), std::vector<long>({32, 32}));
+	const long* mini = icons.data() + 2 + 32 * 32;
+	EXPECT_EQ(std::vector<long>(mini, mini + 2), std::vector<long>({16, 16}));
+	std::vector<bool> drawn;
+	for (int i = 0; i < 16 * 16; i++)
+		drawn.push_back(((static_cast<unsigned long>(mini[2 + i]) >> 24) & 0xff) == 0xff);
+	EXPECT_EQ(drawn, IconMask());
 }
 
 TEST_F(DeskbarDisplayTest, AClickOutsideTheMenuChoosesNothing)
@@ -273,6 +122,12 @@ TEST_F(DeskbarDisplayTest, WithoutATrayManagerTheHostShowsItsOwnDeskbarUntilOneC
 	ASSERT_TRUE(deskbar) << "no Deskbar window";
 	EXPECT_EQ(fClient->AtomNames(*deskbar, "_NET_WM_WINDOW_TYPE"),
 	          std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DOCK"});
+	// The host's own window is the host's.
+	XClassHint classHint;
+	ASSERT_TRUE(XGetClassHint(fClient->display(), *deskbar, &classHint));
+	EXPECT_STREQ(classHint.res_class, "Deskbar");
+	XFree(classHint.res_name);
+	XFree(classHint.res_class);
 	Geometry at = fClient->GeometryOf(*deskbar);
 	// In the top right corner of the 640 pixels wide screen.
 	EXPECT_EQ(at.x + at.width, 640);
@@ -305,6 +160,44 @@ TEST_F(DeskbarDisplayTest, LosingTheXServerLeavesTheHostServingTheTextFrontEnd)
 	// Menus that the text front end opens are answered as before.
 	Command("click 1 secondary none");
 	Await({"menu"});
+}
+
+TEST_F(DeskbarDisplayTest, ADisplayThatDoesNotAnswerLeavesTheHostOnTheLines)
+{
+	// A server that takes the connection (the system completes it) and never says a word, as
+	// one at the end of a stale forwarding; and a port where nothing listens.
+	int silentPort = 0;
+	int silent = loopback::Listen(4, &silentPort);
+	ASSERT_GE(silent, 0);
+	struct Case {
+		const char* what;
+		int port;
+	} cases[] = {
+	        {"a display that never answers", silentPort},
+	        {"a display where nothing listens", loopback::ClosedPort()},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_GT(c.port, 6000);
+		SubprocessOptions options;
+		options.environment = Environment();
+		options.environment["DISPLAY"] = "127.0.0.1:" + std::to_string(c.port - 6000);
+		options.environment["DBUS_SESSION_BUS_ADDRESS"] = "";
+		options.environment["XDG_RUNTIME_DIR"] = fFolder + "/home";
+		// No front end asked for.
+		fHost = std::make_unique<HostProcess>(std::vector<std::string>{DESKBAR_HOST, "--record-launches"},
+		                                      options);
+		ASSERT_FALSE(Await({"ready"}).empty()) << fHost->ErrorText();
+		// Standard error is read apart from the lines: what came before "ready" may still be on
+		// its way.
+		auto said = [&](const char* text) {
+			return Eventually([&] { return fHost->ErrorText().find(text) != std::string::npos; }, 5s, 10ms);
+		};
+		EXPECT_TRUE(said("front end text")) << fHost->ErrorText();
+		EXPECT_TRUE(said("does not answer")) << fHost->ErrorText();
+		fHost->Stop();
+	}
+	close(silent);
 }
 
 } // namespace

@@ -19,18 +19,23 @@
 #include <optional>
 #include <utility>
 
-#include "EventLog.h"
+#include "EventLoop.h"
 #include "Eventually.h"
+#include "HostEvents.h"
 #include "InterfaceTestSupport.h"
+#include "MenuBroker.h"
 #include "TestFolders.h"
 #include "Tray.h"
+#include "ViewWatcher.h"
 #include "WindowWatcher.h"
 #include "x11/DisplayFrontEnd.h"
 
 // Xlib's macros after every header of ours.
+#include "RequestRecorder.h"
 #include "XClient.h"
 #include "XvfbServer.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace {
@@ -66,11 +71,13 @@ protected:
 		ASSERT_FALSE(fServer->Name().empty()) << "Xvfb did not start";
 		fClient = std::make_unique<XClient>(fServer->Name());
 		ASSERT_TRUE(fClient->Ok());
-		fTray = std::make_unique<Tray>(fLog);
+		fTray = std::make_unique<Tray>(fEvents);
 		ASSERT_EQ(fTray->Start(), B_OK);
-		fWatcher = std::make_unique<WindowWatcher>(fLog, fTray->WindowId());
+		fViews = std::make_unique<ViewWatcher>(*fTray, fEvents, fTimers);
+		fMenus = std::make_unique<MenuBroker>(*fViews);
+		fWatcher = std::make_unique<WindowWatcher>(fEvents, fTray->WindowId());
 		fServices = std::make_unique<HostServices>(
-		        HostServices{fLog, *fTray, *fWatcher, fPresence, [] {}, false});
+		        HostServices{fEvents, *fTray, *fViews, *fMenus, *fWatcher, fPresence, [] {}, false});
 		fFrontEnd = std::make_unique<DisplayFrontEnd>(*fServices, fServer->Name().c_str());
 		ASSERT_EQ(fFrontEnd->Start(), B_OK);
 		fTracker.emplace(InterfaceHost::MenuTrackers(), [this](const MenuDescription& menu) {
@@ -96,6 +103,7 @@ protected:
 		}
 		fFrontEnd.reset();
 		fWatcher.reset();
+		fViews.reset();
 		if (fTray != nullptr)
 			fTray->Stop(2000000);
 		if (fReloads != nullptr && fReloads->Lock())
@@ -120,11 +128,14 @@ protected:
 	std::string SettingsText() { return fSettings.ReadSettings().value_or(""); }
 
 	PrivateSettingsFolder fSettings{"x11-settings"};
-	EventLog fLog{-1};
+	HostEvents fEvents;
+	EventLoop fTimers;
 	TrayPresence fPresence;
 	std::unique_ptr<XvfbServer> fServer;
 	std::unique_ptr<XClient> fClient;
 	std::unique_ptr<Tray> fTray;
+	std::unique_ptr<ViewWatcher> fViews;
+	std::unique_ptr<MenuBroker> fMenus;
 	std::unique_ptr<WindowWatcher> fWatcher;
 	std::unique_ptr<HostServices> fServices;
 	std::unique_ptr<DisplayFrontEnd> fFrontEnd;
@@ -247,6 +258,47 @@ TEST_F(DisplayFrontEndTest, TheCloseBoxClosesTheWindowAsItsOwnDoes)
 	EXPECT_EQ(SettingsText(), "");
 }
 
+TEST_F(DisplayFrontEndTest, AWindowThatAnotherClientDestroysIsClosedAsByItsCloseBox)
+{
+	Window window = OpenPreferences();
+	ASSERT_NE(window, 0u);
+	InterfaceHost::window_id id = KitWindow(kPrefsTitle);
+	Display* display = fClient->display();
+	// A destruction that a client only claims changes nothing. The front end takes the
+	// server's events in order: once it shows what a later click changed, it has been through
+	// the claim.
+	XEvent claim = {};
+	claim.xdestroywindow.type = DestroyNotify;
+	claim.xdestroywindow.event = claim.xdestroywindow.window = window;
+	XSendEvent(display, window, False, StructureNotifyMask, &claim);
+	InterfaceHost::Pixels before;
+	ASSERT_EQ(InterfaceHost::GetPixels(id, &before), B_OK);
+	Geometry at = fClient->GeometryOf(window);
+	fClient->Click(at.x + 150, at.y + 40 + 9);
+	EXPECT_TRUE(fClient->AwaitImage(window, [&](const Image& shown) {
+		InterfaceHost::Pixels now;
+		return InterfaceHost::GetPixels(id, &now) == B_OK && now.bits != before.bits &&
+		       SamePixels(shown, now);
+	}));
+	EXPECT_EQ(KitWindow(kPrefsTitle), id);
+
+	// Destroyed for real, it has gone from the screen: the window is asked to close, and
+	// closes as by its close box, saving nothing.
+	XDestroyWindow(display, window);
+	fClient->Sync();
+	EXPECT_TRUE(fReloads->fReloads.Take());
+	EXPECT_TRUE(fWatcher->WaitUntilClosed({id}, 5000000));
+	EXPECT_EQ(SettingsText(), "");
+
+	// The host's own Deskbar window comes back: the tray must show somewhere.
+	std::optional<Window> deskbar = fClient->AwaitWindow("Deskbar");
+	ASSERT_TRUE(deskbar);
+	XDestroyWindow(display, *deskbar);
+	fClient->Sync();
+	EXPECT_TRUE(fClient->AwaitWindow(
+	        [&](Window found) { return found != *deskbar && fClient->TitleOf(found) == "Deskbar"; }));
+}
+
 TEST_F(DisplayFrontEndTest, TheHostsDeskbarWindowStandsInOnlyWhileNoPanelShowsTheItems)
 {
 	// No tray manager runs here.
@@ -258,12 +310,12 @@ TEST_F(DisplayFrontEndTest, TheHostsDeskbarWindowStandsInOnlyWhileNoPanelShowsTh
 }
 
 // A view that opens a small menu on every mouse-down and reports the buttons it was opened
-// with and what Go returned.
+// with and what Go returned. The menu keeps clear of the view unless told otherwise.
 class MenuView : public BView {
 public:
-	MenuView(Mailbox<std::string>* chosen, Mailbox<uint32>* pressed)
+	MenuView(Mailbox<std::string>* chosen, Mailbox<uint32>* pressed, bool keepClear = true)
 	    : BView(BRect(0, 0, 99, 49), "menu view", B_FOLLOW_ALL, B_WILL_DRAW), fChosen(chosen),
-	      fPressed(pressed)
+	      fPressed(pressed), fKeepClear(keepClear)
 	{
 	}
 
@@ -292,7 +344,9 @@ public:
 		GetMouse(&location, &buttons, false);
 		fPressed->Put(buttons);
 		BPopUpMenu* menu = Build();
-		BMenuItem* item = menu->Go(ConvertToScreen(where), false, true, ConvertToScreen(Bounds()));
+		BMenuItem* item = fKeepClear
+		                          ? menu->Go(ConvertToScreen(where), false, true, ConvertToScreen(Bounds()))
+		                          : menu->Go(ConvertToScreen(where), false, true);
 		fChosen->Put(item != nullptr ? item->Label() : "none");
 		delete menu;
 	}
@@ -319,6 +373,7 @@ private:
 
 	Mailbox<std::string>* fChosen;
 	Mailbox<uint32>* fPressed;
+	const bool fKeepClear;
 };
 
 class DisplayMenuTest : public DisplayFrontEndTest {
@@ -357,13 +412,14 @@ protected:
 	BPrivate::MenuLayout fLayout;
 };
 
-TEST_F(DisplayMenuTest, TheMenuIsDrawnByTheKitWhereTheClickWas)
+TEST_F(DisplayMenuTest, TheMenuIsDrawnByTheKitAtTheClickClearOfTheView)
 {
 	Window menu = Open();
 	ASSERT_NE(menu, 0u);
+	// Below the view (50, 50 to 149, 99 on the screen) that was clicked at 80, 70.
 	Geometry at = fClient->GeometryOf(menu);
 	EXPECT_EQ(at.x, 80);
-	EXPECT_EQ(at.y, 70);
+	EXPECT_EQ(at.y, 100);
 	InterfaceHost::Pixels drawn = BPrivate::PaintMenu(MenuView::Entries(), fLayout, -1);
 	EXPECT_TRUE(fClient->AwaitImage(menu, [&](const Image& shown) { return SamePixels(shown, drawn); }));
 	fClient->Key("Escape");
@@ -446,6 +502,8 @@ TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 	         "Configure"},
 	        {"pressing, dragging and releasing on an entry chooses it",
 	         [&](Window menu) {
+		         auto [from, fromY] = EntryCenter(menu, fLayout, 2);
+		         fClient->MoveTo(from, fromY);
 		         fClient->Press(1);
 		         auto [x, y] = EntryCenter(menu, fLayout, 3);
 		         fClient->MoveTo(x, y);
@@ -461,6 +519,66 @@ TEST_F(DisplayMenuTest, PointerAndKeysChooseOrCloseWithNoChoice)
 		EXPECT_EQ(fChosen.Take().value_or("(no answer)"), c.want);
 		EXPECT_TRUE(fClient->AwaitPopUps(0).empty());
 	}
+}
+
+TEST_F(DisplayMenuTest, AHighlightMovePutsOnlyTheEntriesItLeavesAndReaches)
+{
+	Window menu = Open();
+	ASSERT_NE(menu, 0u);
+	std::vector<InterfaceHost::MenuEntry> entries = MenuView::Entries();
+	ASSERT_TRUE(fClient->AwaitImage(menu, [&](const Image& shown) {
+		return SamePixels(shown, BPrivate::PaintMenu(entries, fLayout, -1));
+	}));
+	RequestRecorder recorder(fServer->Name(), menu);
+	ASSERT_TRUE(recorder.Ok()) << "the server records no requests";
+	struct Case {
+		const char* what;
+		int32 onto;
+		int32 highlighted;
+		std::vector<int32> changed;
+	} cases[] = {
+	        {"onto an entry", 2, 2, {2}},
+	        {"on to the next, which is marked", 3, 3, {2, 3}},
+	        {"onto a disabled entry, which takes no highlight", 4, -1, {3}},
+	        {"onto the separator with nothing highlighted", 1, -1, {}},
+	        {"back up onto an entry", 2, 2, {2}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto [x, y] = EntryCenter(menu, fLayout, c.onto);
+		fClient->MoveTo(x, y);
+		InterfaceHost::Pixels drawn = BPrivate::PaintMenu(entries, fLayout, c.highlighted);
+		ASSERT_TRUE(fClient->AwaitImage(menu, [&](const Image& shown) { return SamePixels(shown, drawn); }));
+		std::optional<std::vector<RecordedRequest>> requests = recorder.Take();
+		ASSERT_TRUE(requests);
+		size_t bytes = 0;
+		int area = 0;
+		for (const RecordedRequest& request : *requests) {
+			bytes += request.bytes;
+			if (!request.put)
+				continue;
+			area += request.put->width * request.put->height;
+			bool inAChangedEntry = false;
+			for (int32 changed : c.changed) {
+				BRect rect = fLayout.entries[size_t(changed)];
+				inAChangedEntry = inAChangedEntry ||
+				                  (request.put->x >= int(rect.left) && request.put->y >= int(rect.top) &&
+				                   request.put->x + request.put->width <= int(rect.right) + 1 &&
+				                   request.put->y + request.put->height <= int(rect.bottom) + 1);
+			}
+			EXPECT_TRUE(inAChangedEntry)
+			        << "a picture put at " << request.put->width << "x" << request.put->height << "+"
+			        << request.put->x << "+" << request.put->y;
+		}
+		int wanted = 0;
+		for (int32 changed : c.changed)
+			wanted += fLayout.entries[size_t(changed)].IntegerWidth() *
+			          fLayout.entries[size_t(changed)].IntegerHeight();
+		EXPECT_EQ(area, wanted);
+		EXPECT_LT(bytes, 10u * 1024u);
+	}
+	fClient->Key("Escape");
+	EXPECT_EQ(fChosen.Take().value_or("(no answer)"), "none");
 }
 
 TEST_F(DisplayMenuTest, ButtonsTheMenuTookAreNotHeldForTheNextClick)
@@ -486,26 +604,29 @@ TEST_F(DisplayMenuTest, ButtonsTheMenuTookAreNotHeldForTheNextClick)
 
 TEST_F(DisplayMenuTest, AMenuOpenedUnderTheHeldButtonIsNotChosenByItsRelease)
 {
-	// A view in the screen's bottom right corner, as a tray's icon is: its menu moves up and
-	// left to stay on the screen, and comes to lie under the pointer.
-	BWindow* corner = new BWindow(BRect(540, 430, 639, 479), "corner", B_NO_BORDER_WINDOW_LOOK,
+	// A work area hardly larger than the menu, around a view whose menu need not keep clear
+	// of it: the menu has room on no side of the point, is slid over it, and comes to lie
+	// under the pointer.
+	int width = fLayout.width + 4, height = fLayout.height + 4;
+	long area[4] = {300, 200, width, height};
+	XChangeProperty(fClient->display(), fClient->Root(),
+	                XInternAtom(fClient->display(), "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+	                reinterpret_cast<unsigned char*>(area), 4);
+	int x = 300 + width / 2, y = 200 + height / 2;
+	BWindow* window = new BWindow(BRect(x - 10, y - 10, x + 89, y + 39), "under", B_NO_BORDER_WINDOW_LOOK,
 	                              B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE);
-	corner->AddChild(new MenuView(&fChosen, &fPressed));
-	corner->Show();
-	ASSERT_TRUE(fClient->AwaitWindow("corner"));
-	BRect entry = fLayout.entries[3];
-	int x = 640 - 10;
-	int y = 480 - fLayout.height + int(entry.top + entry.bottom) / 2;
-	ASSERT_GE(x, 640 - fLayout.width + int(entry.left));
-	ASSERT_GE(y, 430);
+	window->AddChild(new MenuView(&fChosen, &fPressed, false));
+	window->Show();
+	ASSERT_TRUE(fClient->AwaitWindow("under"));
 
 	fClient->MoveTo(x, y);
 	fClient->Press(3);
 	std::vector<Window> popUps = fClient->AwaitPopUps(1);
 	ASSERT_EQ(popUps.size(), 1u);
 	Geometry at = fClient->GeometryOf(popUps[0]);
-	ASSERT_EQ(at.x, 640 - fLayout.width);
-	ASSERT_EQ(at.y, 480 - fLayout.height);
+	int32 under = BPrivate::MenuEntryAt(fLayout, BPoint(float(x - at.x), float(y - at.y)));
+	ASSERT_GE(under, 0) << "the menu at " << at.x << "," << at.y << " lies under the pointer on no entry";
+	ASSERT_TRUE(BPrivate::IsMenuEntryChoosable(MenuView::Entries()[size_t(under)]));
 	// Letting go where it opened leaves it open; Escape then closes it.
 	fClient->Release(3);
 	fClient->Key("Escape");

@@ -380,9 +380,9 @@ TEST_F(TextFieldsDesktopTest, CutCopyAndPasteGoThroughTheXSelections)
 
 TEST_F(TextFieldsDesktopTest, TheFirstFieldHasTheFocusAtOnceItsRingIsWholeAndThePortShowsItsCaret)
 {
-	// Typing straight away replaces the first field's text.
+	// Typing straight away goes into the first field, after what it holds.
 	Type("42");
-	EXPECT_TRUE(Holds(kPoll, "42"));
+	EXPECT_TRUE(Holds(kPoll, "360042"));
 
 	auto ringBlue = [&](const std::string& label) {
 		Image shown = FieldPixels(label);

@@ -53,6 +53,13 @@ uint32_t Image::At(int x, int y) const
 	return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
+uint8_t Image::AlphaAt(int x, int y) const
+{
+	if (x < 0 || y < 0 || x >= width || y >= height)
+		return 0;
+	return bits[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3];
+}
+
 XClient::XClient(const std::string& display)
 {
 	fDisplay = XOpenDisplay(display.c_str());
@@ -114,9 +121,18 @@ std::vector<Window> XClient::PopUps()
 		return popUps;
 	for (unsigned i = 0; i < count; i++) {
 		XWindowAttributes attributes;
-		if (XGetWindowAttributes(fDisplay, children[i], &attributes) && attributes.override_redirect &&
-		    attributes.map_state == IsViewable)
-			popUps.push_back(children[i]);
+		if (!XGetWindowAttributes(fDisplay, children[i], &attributes) || !attributes.override_redirect ||
+		    attributes.map_state != IsViewable)
+			continue;
+		// Window managers keep override-redirect windows of their own (openbox one off the
+		// screen); a menu says what it is.
+		for (const std::string& type : AtomNames(children[i], "_NET_WM_WINDOW_TYPE")) {
+			if (type == "_NET_WM_WINDOW_TYPE_POPUP_MENU" || type == "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU" ||
+			    type == "_NET_WM_WINDOW_TYPE_MENU") {
+				popUps.push_back(children[i]);
+				break;
+			}
+		}
 	}
 	if (children != nullptr)
 		XFree(children);
@@ -149,6 +165,23 @@ Geometry XClient::GeometryOf(Window window)
 	return geometry;
 }
 
+Window XClient::ParentOf(Window window)
+{
+	Window root, parent = 0;
+	Window* children = nullptr;
+	unsigned count = 0;
+	if (!XQueryTree(fDisplay, window, &root, &parent, &children, &count))
+		return 0;
+	if (children != nullptr)
+		XFree(children);
+	return parent;
+}
+
+bool XClient::IsShown(Window window)
+{
+	return Viewable(fDisplay, window);
+}
+
 std::string XClient::TitleOf(Window window)
 {
 	char* name = nullptr;
@@ -166,7 +199,7 @@ std::vector<long> XClient::Cardinals(Window window, const char* property)
 	unsigned long count = 0, after;
 	unsigned char* data = nullptr;
 	std::vector<long> values;
-	if (XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, property, False), 0, 64, False,
+	if (XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, property, False), 0, 1 << 20, False,
 	                       AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
 	    data != nullptr) {
 		if (format == 32) {
@@ -207,6 +240,7 @@ Image XClient::Grab(Window window, int x, int y, int width, int height)
 	image.width = width;
 	image.height = height;
 	image.bits.resize(size_t(width) * size_t(height) * 4);
+	bool alpha = grabbed->depth == 32;
 	for (int row = 0; row < height; row++) {
 		for (int column = 0; column < width; column++) {
 			unsigned long pixel = XGetPixel(grabbed, column, row);
@@ -214,7 +248,7 @@ Image XClient::Grab(Window window, int x, int y, int width, int height)
 			p[0] = uint8_t(pixel & 0xff);
 			p[1] = uint8_t((pixel >> 8) & 0xff);
 			p[2] = uint8_t((pixel >> 16) & 0xff);
-			p[3] = 255;
+			p[3] = alpha ? uint8_t((pixel >> 24) & 0xff) : 255;
 		}
 	}
 	XDestroyImage(grabbed);

@@ -19,11 +19,13 @@ using namespace std::chrono_literals;
 struct Image {
 	int width = 0;
 	int height = 0;
-	// B, G, R, A (alpha 255), 4 * width bytes a row: the kit's own layout.
+	// B, G, R, A, 4 * width bytes a row: the kit's own layout. The alpha is a window's own in a
+	// visual of depth 32 (premultiplied, as the server keeps it), 255 in any other.
 	std::vector<uint8_t> bits;
 
 	// Red, green, blue of a pixel as 0xRRGGBB.
 	uint32_t At(int x, int y) const;
+	uint8_t AlphaAt(int x, int y) const;
 };
 
 struct Geometry {
@@ -52,7 +54,7 @@ public:
 	                                  std::chrono::milliseconds timeout = 10s);
 	// Waits until no window has this title any more (or none is viewable).
 	bool AwaitNoWindow(const std::string& title, std::chrono::milliseconds timeout = 10s);
-	// Override-redirect windows that are viewable now, in stacking order.
+	// The pop-up menus viewable now (override-redirect windows of a menu type), in stacking order.
 	std::vector<Window> PopUps();
 	// Waits until `count` of them are; those of the last look, which are `count` unless the
 	// deadline passed first.
@@ -60,6 +62,10 @@ public:
 
 	// In root coordinates.
 	Geometry GeometryOf(Window window);
+	// The window's parent; 0 when the window has gone.
+	Window ParentOf(Window window);
+	// Whether it is mapped with all its ancestors.
+	bool IsShown(Window window);
 	std::string TitleOf(Window window);
 	std::vector<long> Cardinals(Window window, const char* property);
 	std::vector<std::string> AtomNames(Window window, const char* property);

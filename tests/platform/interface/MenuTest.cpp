@@ -237,4 +237,101 @@ TEST(PopUpMenuTest, GoWithoutATrackerReturnsNothingAtOnce)
 	EXPECT_EQ(menu->Go(BPoint(0, 0)), nullptr);
 }
 
+// A view that keeps a pop-up menu of its own, as a tray item does, and changes it on messages.
+class MenuOwner : public BView {
+public:
+	MenuOwner() : BView(BRect(4, 3, 19, 18), "Owner", B_FOLLOW_NONE, 0) {}
+	~MenuOwner() override { delete fMenu; }
+
+	void AttachedToWindow() override
+	{
+		fMenu = new BPopUpMenu("Menu", false, false);
+		auto* item = new BMenuItem("First", new BMessage('frst'));
+		item->SetTarget(this);
+		auto* options = new BMenu("Options");
+		options->AddItem(item);
+		fMenu->AddItem(options);
+		fMenu->AddSeparatorItem();
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		switch (message->what) {
+		case 'news':
+			fMenu->AddItem(new BMenuItem("News", new BMessage('news')), 2);
+			break;
+		case 'dim':
+			fMenu->ItemAt(0)->Submenu()->ItemAt(0)->SetEnabled(false);
+			break;
+		case 'gone':
+			delete fMenu;
+			fMenu = nullptr;
+			break;
+		default:
+			BView::MessageReceived(message);
+		}
+	}
+
+private:
+	BPopUpMenu* fMenu = nullptr;
+};
+
+std::vector<std::string> Labels(const std::vector<InterfaceHost::MenuEntry>& entries)
+{
+	std::vector<std::string> labels;
+	for (const InterfaceHost::MenuEntry& entry : entries)
+		labels.push_back(entry.separator ? "-" : entry.label);
+	return labels;
+}
+
+TEST(ViewMenuTest, TheHostReadsAViewsMenuAsItChangesWithoutOpeningIt)
+{
+	WindowEvents events;
+	auto* window = new BWindow(BRect(0, 0, 99, 29), "Menus", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
+	auto* owner = new MenuOwner();
+	window->AddChild(owner);
+	// A menu whose items target no view of the window is nobody's.
+	BPopUpMenu stray("Stray");
+	stray.AddItem(new BMenuItem("Loose", new BMessage('lose')));
+	window->Show();
+	InterfaceHost::window_id id = InterfaceHost::IdOf(window);
+	BMessenger view(owner, window);
+
+	auto menus = [id] {
+		std::vector<InterfaceHost::ViewMenu> found;
+		EXPECT_EQ(InterfaceHost::GetViewMenus(id, &found), B_OK);
+		return found;
+	};
+	ASSERT_TRUE(events.WaitUntil([&] { return menus().size() == 1; }));
+	InterfaceHost::ViewMenu first = menus()[0];
+	EXPECT_EQ(first.viewName, "Owner");
+	EXPECT_EQ(first.frame, BRect(4, 3, 19, 18));
+	EXPECT_EQ(first.menu.title, "Menu");
+	EXPECT_EQ(Labels(first.menu.items), (std::vector<std::string>{"Options", "-"}));
+	ASSERT_EQ(first.menu.items[0].submenu.size(), 1u);
+
+	struct Case {
+		uint32 what;
+		std::vector<std::string> labels;
+		bool firstEnabled;
+	};
+	const Case cases[] = {
+	        {'news', {"Options", "-", "News"}, true},
+	        {'dim', {"Options", "-", "News"}, false},
+	        {'gone', {}, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_EQ(view.SendMessage(c.what), B_OK);
+		ASSERT_TRUE(events.WaitUntil([&] {
+			std::vector<InterfaceHost::ViewMenu> now = menus();
+			if (c.labels.empty())
+				return now.empty();
+			return now.size() == 1 && Labels(now[0].menu.items) == c.labels &&
+			       now[0].menu.items[0].submenu[0].enabled == c.firstEnabled;
+		}));
+	}
+	Close(window);
+}
+
 } // namespace

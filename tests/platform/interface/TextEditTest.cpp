@@ -513,7 +513,8 @@ TEST(WindowFocusTest, AWindowFirstShownFocusesItsFirstTextFieldUnlessItChoseAnot
 			window->fSecond->MakeFocus(true);
 		window->Show();
 		InterfaceHost::window_id id = InterfaceHost::IdOf(window);
-		// Typing at once replaces the focused field's text, which the focus selected.
+		// Typing at once goes into the focused field: after what the first holds, or in place of
+		// what the window's own choice selected when it gave the focus.
 		ASSERT_EQ(InterfaceHost::PostText(id, "typed"), B_OK);
 		Sync(window);
 		std::vector<InterfaceHost::ViewInfo> views;
@@ -523,7 +524,7 @@ TEST(WindowFocusTest, AWindowFirstShownFocusesItsFirstTextFieldUnlessItChoseAnot
 			if (view.className == "BTextControl")
 				texts.push_back(view.text);
 		}
-		std::vector<std::string> want = {"typed", "2"};
+		std::vector<std::string> want = {"1typed", "2"};
 		if (choose)
 			want = {"1", "typed"};
 		EXPECT_EQ(texts, want);

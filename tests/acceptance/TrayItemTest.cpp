@@ -1,0 +1,115 @@
+// The tray item as a person meets it in a panel beyond the icon's place: its name, its picture at
+// the panel's size, and what the host says while a person does nothing but look.
+#include <set>
+
+#include "BusClient.h"
+#include "Eventually.h"
+#include "MenuDumper.h"
+#include "PanelCases.h"
+
+namespace acceptance {
+namespace {
+
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+
+class TrayItemTest : public DesktopTest, public testing::WithParamInterface<PanelCase> {
+protected:
+	void SetUp() override
+	{
+		StartDesktop({.bus = GetParam().bus});
+		ASSERT_NO_FATAL_FAILURE(StartPanel(GetParam().recipe, GetParam().options));
+		StartHost();
+		std::optional<Rect> icon = AwaitIcon();
+		ASSERT_TRUE(icon) << "no icon in " << GetParam().name;
+		fIcon = *icon;
+		std::optional<std::string> item = AwaitStatusNotifierItem(*fDesktop);
+		ASSERT_TRUE(item) << "no StatusNotifierItem on the bus";
+		fItem = *item;
+	}
+
+	Rect fIcon;
+	std::string fItem;
+};
+
+// The colours of a pixmap's opaque pixels.
+std::set<uint32_t> OpaqueColours(const BusClient::Pixmap& pixmap)
+{
+	std::set<uint32_t> colours;
+	for (size_t at = 0; at + 4 <= pixmap.argb.size(); at += 4) {
+		if (pixmap.argb[at] == 255)
+			colours.insert(uint32_t(pixmap.argb[at + 1]) << 16 | uint32_t(pixmap.argb[at + 2]) << 8 |
+			               pixmap.argb[at + 3]);
+	}
+	return colours;
+}
+
+// The panel scales the 16 and 32 pixel pictures to 22: 132 colours from a picture of 9.
+TEST_P(TrayItemTest, DISABLED_TheIconAtThePanelsSizeHasThePicturesOwnColours)
+{
+	BusClient bus(fDesktop->BusAddress());
+	std::vector<BusClient::Pixmap> pixmaps =
+	        bus.PixmapProperty(fItem, kItemPath, kItemInterface, "IconPixmap");
+	auto small = std::find_if(pixmaps.begin(), pixmaps.end(),
+	                          [](const BusClient::Pixmap& pixmap) { return pixmap.width == 16; });
+	ASSERT_NE(small, pixmaps.end()) << "no 16 px picture";
+	std::set<uint32_t> allowed = OpaqueColours(*small);
+	// Where the picture is transparent, the panel shows through.
+	Picture before = fPanelBefore->Crop(fIcon);
+	allowed.insert(before.pixels.begin(), before.pixels.end());
+	Picture shown = fScreen->Shot(fIcon);
+	KeepShot("icon", shown, 8);
+	std::set<uint32_t> foreign;
+	for (uint32_t colour : shown.pixels) {
+		if (!allowed.count(colour))
+			foreign.insert(colour);
+	}
+	EXPECT_TRUE(foreign.empty()) << foreign.size() << " colours that the picture does not have, at " << fIcon;
+}
+
+// The title is the view's internal name, "Newsperch View".
+TEST_P(TrayItemTest, DISABLED_TheItemIsNamedAfterTheProgram)
+{
+	BusClient bus(fDesktop->BusAddress());
+	EXPECT_EQ(bus.StringProperty(fItem, kItemPath, kItemInterface, "Title"), std::string("Newsperch"));
+}
+
+// IconAccessibleDesc and AttentionAccessibleDesc are answered with UnknownProperty.
+TEST_P(TrayItemTest, DISABLED_EveryPropertyPanelsAskForIsAnswered)
+{
+	BusClient bus(fDesktop->BusAddress());
+	for (const char* property : {"IconAccessibleDesc", "AttentionAccessibleDesc"})
+		EXPECT_TRUE(bus.StringProperty(fItem, kItemPath, kItemInterface, property)) << property;
+}
+
+// A "menu" line comes at start, though nobody opened a menu, and one right click gives several
+// (one per AboutToShow the panel sends).
+TEST_P(TrayItemTest, DISABLED_OneMenuLineWhenAPersonOpensTheMenu)
+{
+	EXPECT_EQ(fHost->CountLines({"menu"}), 0u);
+	ASSERT_TRUE(OpenMenu(fIcon));
+	fHost->Await({"menu"});
+	fScreen->Key("Escape");
+	ASSERT_TRUE(Eventually([&] { return fScreen->Menus().empty(); }, kAnswerDeadline, 50ms));
+	EXPECT_EQ(fHost->CountLines({"menu"}), 1u);
+}
+
+// Without a sound device alsa-lib prints eight lines per item, and the host's own line says
+// "File or data not found".
+TEST_P(TrayItemTest, DISABLED_NoSoundDeviceIsOneClearLine)
+{
+	ServeNews(FirstItems());
+	for (size_t i = 0; i < FirstItems().size(); i++)
+		fHost->Await({"sound", "Newsperch"});
+	std::string errors = fHost->Errors();
+	EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
+	EXPECT_EQ(errors.find("File or data not found"), std::string::npos) << errors;
+	bool said = errors.find("no sound device") != std::string::npos ||
+	            errors.find("no sound server") != std::string::npos;
+	EXPECT_TRUE(said) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, TrayItemTest, testing::Values(kXfce, kLxqt), CaseName);
+
+} // namespace
+} // namespace acceptance

@@ -1,0 +1,17 @@
+// trayer, a GTK XEmbed tray as people use it beside a tiling window manager: at the top right,
+// as wide as its icons ask, a dock window with a tinted background.
+#include "Panel.h"
+
+namespace acceptance {
+
+testing::AssertionResult StartTrayer(Desktop& desktop, Screen& screen, const PanelOptions& options,
+                                     Panel* panel)
+{
+	DesktopProgram& program = desktop.Start(
+	        "trayer", {"/usr/bin/trayer", "--edge", options.edge == Edge::Top ? "top" : "bottom", "--align",
+	                   "right", "--widthtype", "request", "--height", "24", "--SetDockType", "true",
+	                   "--transparent", "true", "--alpha", "0", "--tint", "0x3060a0"});
+	return AwaitPanel(desktop, screen, program, false, true, panel);
+}
+
+} // namespace acceptance
