@@ -1,25 +1,23 @@
-// The preferences window's fields as a person edits them on a real desktop: the whole host and
-// program on an Xvfb of the test's own under openbox, the window opened from the replicant's
-// menu, driven by xdotool, with xsel on the other side of the CLIPBOARD and PRIMARY selections.
-// What a field holds is read from the host's "window changed" lines, what it shows from the
-// window's pixels.
+// The preferences window's fields as a person edits them on a real desktop under openbox: the
+// window opened from the replicant's menu, driven by xdotool, with xsel on the other side of the
+// CLIPBOARD and PRIMARY selections. What a field holds is read from the host's "window changed"
+// lines, what it shows from the screen's pixels.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DesktopTest.h"
 #include "Eventually.h"
-#include "TrayFixture.h"
+#include "HostLines.h"
+#include "RunProcess.h"
 
 // Xlib's macros after every header of ours.
-#include "XClient.h"
-#include "XvfbServer.h"
+#include <X11/Xlib.h>
 
+namespace acceptance {
 namespace {
 
-using namespace system_test;
-using x11_test::Image;
-using x11_test::XClient;
-using x11_test::XvfbServer;
+using host_lines::Fields;
 
 const char kTitle[] = "Newsperch Prefrences";
 const char kPoll[] = "Polling Interval (in seconds)";
@@ -67,49 +65,26 @@ bool IsUtf8(const std::string& text)
 	return true;
 }
 
-class TextFieldsDesktopTest : public TrayFixture {
+class TextFieldTest : public DesktopTest {
 protected:
 	void SetUp() override
 	{
-		TrayFixture::SetUp();
-		fServer = std::make_unique<XvfbServer>("1024x768x24");
-		ASSERT_FALSE(fServer->Name().empty()) << "Xvfb did not start";
-		fClient = std::make_unique<XClient>(fServer->Name());
-		ASSERT_TRUE(fClient->Ok());
-		SubprocessOptions desktop;
-		desktop.environment = Environment();
-		desktop.environment["DISPLAY"] = fServer->Name();
-		desktop.environment["XDG_CACHE_HOME"] = fFolder + "/home";
-		desktop.ownProcessGroup = true;
-		fWindowManager =
-		        std::make_unique<Subprocess>(std::vector<std::string>{OPENBOX, "--sm-disable"}, desktop);
-		ASSERT_TRUE(Eventually(
-		        [&] { return !fClient->Cardinals(fClient->Root(), "_NET_SUPPORTING_WM_CHECK").empty(); }, 10s,
-		        10ms))
-		        << "openbox did not start: " << fWindowManager->ErrorText();
-
-		// Checks that go nowhere, at once refused.
-		WriteSettings("[Newsperch]\nPollInterval=3600\nProxyPort=1\nProxyServer=127.0.0.1\nProxyAuth=\n");
-		StartHost("both",
-		          {
-		                  {"DISPLAY", fServer->Name()},
-		                  {"NEWSPERCH_FONT", "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf"},
-		                  {"DBUS_SESSION_BUS_ADDRESS", ""},
-		                  {"XDG_RUNTIME_DIR", fFolder + "/home"},
-		          });
-		RunProgram();
-		Await({"added", "1", "Newsperch View"});
-		Command("click 1 secondary Configure");
-		Await({"window", "shown"});
-		std::optional<Window> window = fClient->AwaitWindow(kTitle);
-		ASSERT_TRUE(window);
+		StartDesktop();
+		// The checks fetch nothing new: the fields keep what the settings hold.
+		StartHost();
+		fHost->Command("click 1 secondary Configure");
+		fHost->Await({"window", "shown"});
+		std::optional<WindowId> window = fScreen->AwaitTitle(kTitle);
+		ASSERT_TRUE(window) << "the preferences window is not on the screen";
 		fWindow = *window;
+		fDisplay = XOpenDisplay(fDesktop->Display().c_str());
+		ASSERT_NE(fDisplay, nullptr);
 		// openbox gives a new window the keyboard.
 		ASSERT_TRUE(Eventually(
 		        [&] {
-			        Window focus = 0;
+			        ::Window focus = 0;
 			        int revert = 0;
-			        XGetInputFocus(fClient->display(), &focus, &revert);
+			        XGetInputFocus(fDisplay, &focus, &revert);
 			        return focus == fWindow;
 		        },
 		        10s, 10ms))
@@ -118,16 +93,15 @@ protected:
 
 	void TearDown() override
 	{
-		TrayFixture::TearDown();
-		fWindowManager.reset();
-		fClient.reset();
-		fServer.reset();
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
+		fDisplay = nullptr;
 	}
 
 	SubprocessOptions OnDisplay() const
 	{
 		SubprocessOptions options;
-		options.environment = {{"DISPLAY", fServer->Name()}};
+		options.environment = {{"DISPLAY", fDesktop->Display()}};
 		options.errorsToOutput = true;
 		return options;
 	}
@@ -169,7 +143,7 @@ protected:
 	// credentials).
 	std::optional<std::string> Shown(const std::string& label) const
 	{
-		std::vector<std::string> lines = fHost->OutputLines();
+		std::vector<std::string> lines = fHost->Process().OutputLines();
 		for (auto line = lines.rbegin(); line != lines.rend(); line++) {
 			std::vector<std::string> fields = Fields(*line);
 			if (fields.size() < 2 || fields[0] != "window" ||
@@ -195,7 +169,7 @@ protected:
 	// Erases the field and types `text` into it by the host's own command.
 	void Put(const std::string& label, const std::string& text)
 	{
-		Command("type \"" + label + "\" \"" + text + "\"");
+		fHost->Command("type \"" + label + "\" \"" + text + "\"");
 		ASSERT_TRUE(Holds(label, label == kAuth ? std::string(text.size(), '*') : text));
 	}
 
@@ -210,9 +184,9 @@ protected:
 	// Another client takes the selection with `text` (and a line end) and serves it until it goes.
 	std::unique_ptr<Subprocess> Offer(const char* selection, const std::string& text)
 	{
-		Atom atom = XInternAtom(fClient->display(),
-		                        selection == std::string("--primary") ? "PRIMARY" : "CLIPBOARD", False);
-		Window before = XGetSelectionOwner(fClient->display(), atom);
+		Atom atom =
+		        XInternAtom(fDisplay, selection == std::string("--primary") ? "PRIMARY" : "CLIPBOARD", False);
+		Window before = XGetSelectionOwner(fDisplay, atom);
 		SubprocessOptions options = OnDisplay();
 		options.ownProcessGroup = true;
 		auto xsel = std::make_unique<Subprocess>(
@@ -221,7 +195,7 @@ protected:
 		xsel->CloseInput();
 		EXPECT_TRUE(Eventually(
 		        [&] {
-			        Window owner = XGetSelectionOwner(fClient->display(), atom);
+			        Window owner = XGetSelectionOwner(fDisplay, atom);
 			        return owner != 0 && owner != before;
 		        },
 		        10s, 10ms))
@@ -229,20 +203,22 @@ protected:
 		return xsel;
 	}
 
-	Image FieldPixels(const std::string& label)
+	// The field's text and its one-pixel frame, from the screen.
+	Picture FieldPixels(const std::string& label)
 	{
 		Box box = BoxOf(label);
-		return fClient->Grab(fWindow, box.left - 1, box.top - 1, box.right - box.left + 3,
-		                     box.bottom - box.top + 3);
+		std::optional<Rect> at = fScreen->Viewable(fWindow);
+		EXPECT_TRUE(at);
+		Rect area{at.value_or(Rect{}).x + box.left - 1, at.value_or(Rect{}).y + box.top - 1,
+		          box.right - box.left + 3, box.bottom - box.top + 3};
+		return fScreen->Shot(area);
 	}
 
-	std::unique_ptr<XvfbServer> fServer;
-	std::unique_ptr<XClient> fClient;
-	std::unique_ptr<Subprocess> fWindowManager;
-	Window fWindow = 0;
+	WindowId fWindow = 0;
+	::Display* fDisplay = nullptr;
 };
 
-TEST_F(TextFieldsDesktopTest, KeysClicksAndDragsEditAsInAnyToolkit)
+TEST_F(TextFieldTest, KeysClicksAndDragsEditAsInAnyToolkit)
 {
 	struct Case {
 		const char* what;
@@ -322,11 +298,11 @@ TEST_F(TextFieldsDesktopTest, KeysClicksAndDragsEditAsInAnyToolkit)
 		EXPECT_TRUE(Holds(c.field, c.want));
 	}
 	// No line ever showed half a character.
-	for (const std::string& line : fHost->OutputLines())
+	for (const std::string& line : fHost->Process().OutputLines())
 		EXPECT_TRUE(IsUtf8(line)) << line;
 }
 
-TEST_F(TextFieldsDesktopTest, CutCopyAndPasteGoThroughTheXSelections)
+TEST_F(TextFieldTest, CutCopyAndPasteGoThroughTheXSelections)
 {
 	// Control+V pastes what another program put on the clipboard, its line end left out.
 	std::unique_ptr<Subprocess> clipboard = Offer("--clipboard", "3128");
@@ -378,18 +354,18 @@ TEST_F(TextFieldsDesktopTest, CutCopyAndPasteGoThroughTheXSelections)
 	EXPECT_TRUE(Eventually([&] { return Read("--clipboard") == large; }, 20s, 50ms));
 }
 
-TEST_F(TextFieldsDesktopTest, TheFirstFieldHasTheFocusAtOnceItsRingIsWholeAndThePortShowsItsCaret)
+TEST_F(TextFieldTest, TheFirstFieldHasTheFocusAtOnceItsRingIsWholeAndThePortShowsItsCaret)
 {
 	// Typing straight away goes into the first field, after what it holds.
 	Type("42");
 	EXPECT_TRUE(Holds(kPoll, "360042"));
 
 	auto ringBlue = [&](const std::string& label) {
-		Image shown = FieldPixels(label);
+		Picture shown = FieldPixels(label);
 		int blue = 0, all = 0;
-		for (int x = 0; x < shown.width; x++) {
-			for (int y = 0; y < shown.height; y++) {
-				if (x != 0 && y != 0 && x != shown.width - 1 && y != shown.height - 1)
+		for (int x = 0; x < shown.area.width; x++) {
+			for (int y = 0; y < shown.area.height; y++) {
+				if (x != 0 && y != 0 && x != shown.area.width - 1 && y != shown.area.height - 1)
 					continue;
 				all++;
 				blue += shown.At(x, y) == 0x0000e5;
@@ -419,10 +395,10 @@ TEST_F(TextFieldsDesktopTest, TheFirstFieldHasTheFocusAtOnceItsRingIsWholeAndThe
 	// Five digits are wider than the port field: the text scrolls to keep the caret in view, at
 	// the end after typing and at the start after Home.
 	auto caretColumn = [&]() -> std::optional<int> {
-		Image shown = FieldPixels(kPort);
-		for (int x = 1; x + 1 < shown.width; x++) {
+		Picture shown = FieldPixels(kPort);
+		for (int x = 1; x + 1 < shown.area.width; x++) {
 			int run = 0, longest = 0;
-			for (int y = 1; y + 1 < shown.height; y++) {
+			for (int y = 1; y + 1 < shown.area.height; y++) {
 				run = shown.At(x, y) == 0 ? run + 1 : 0;
 				longest = std::max(longest, run);
 			}
@@ -441,3 +417,4 @@ TEST_F(TextFieldsDesktopTest, TheFirstFieldHasTheFocusAtOnceItsRingIsWholeAndThe
 }
 
 } // namespace
+} // namespace acceptance
