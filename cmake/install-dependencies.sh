@@ -23,6 +23,9 @@ packages+=(libncurses-dev ncurses-term tmux)
 # the reference dbusmenu client, and ImageMagick to read a panel's pixels.
 packages+=(openbox fluxbox xfwm4 xfce4-panel xfconf lxqt-panel tint2 trayer dunst libdbusmenu-tools
 	sway waybar mako-notifier wayvnc grim util-linux imagemagick)
+# The text fields' tests on a real desktop: a person's keys and clicks, and another program on the
+# other side of the X selections.
+packages+=(xdotool xsel)
 if [[ "${1:-}" == bench ]]; then
 	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux curl)
 fi

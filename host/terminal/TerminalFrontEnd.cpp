@@ -558,8 +558,8 @@ void TerminalFrontEnd::WindowKey(const TerminalInput& input)
 	} else if (IsBackspace(input)) {
 		InterfaceHost::PostKey(id, char(B_BACKSPACE));
 	} else if (Printable(input)) {
-		for (char byte : Utf8(input.character))
-			InterfaceHost::PostKey(id, byte);
+		// A character is one key, never its bytes one by one.
+		InterfaceHost::PostKey(id, Utf8(input.character).c_str());
 	}
 }
 

@@ -343,6 +343,8 @@ void TextFrontEnd::Type(const std::string& control, const std::string& text)
 	BPoint where = Center(found.hasField ? found.field.frame : found.view.frame);
 	InterfaceHost::PostMouseDown(found.window, where, B_PRIMARY_MOUSE_BUTTON, false, kTextOrigin);
 	InterfaceHost::PostMouseUp(found.window, where);
+	// The click puts the caret where it lands; the erasing starts from the end.
+	InterfaceHost::PostKey(found.window, char(B_END));
 	for (size_t i = CountCharacters(found.view.text); i > 0; i--)
 		InterfaceHost::PostKey(found.window, char(B_BACKSPACE));
 	InterfaceHost::PostText(found.window, text.c_str());

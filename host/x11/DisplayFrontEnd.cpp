@@ -12,11 +12,13 @@
 #include "ViewWatcher.h"
 
 // Xlib's macros (None, Expose ...) come after every header of ours that could meet them.
+#include "ClickCounter.h"
 #include "KeyInput.h"
 #include "PopUpTracker.h"
 #include "TrayDock.h"
 #include "WindowMirror.h"
 #include "XConnection.h"
+#include "XSelections.h"
 
 namespace DeskbarHost {
 
@@ -165,6 +167,15 @@ std::string DisplayFrontEnd::Open()
 		if (info.id != fTrayWindow)
 			Mirror(info);
 	}
+	// The selections' work runs only while they are there: after a lost display the loop may
+	// still run what was queued.
+	fSelections = std::make_unique<XSelections>(*fX, [this](Task task) {
+		return Post([this, task = std::move(task)] {
+			if (fSelections != nullptr)
+				task();
+		});
+	});
+	fClicks = std::make_unique<ClickCounter>();
 	fDock = std::make_unique<TrayDock>(*fX, fTrayWindow);
 	for (const TrayItem& item : fServices.tray.Items())
 		fDock->AddItem(item);
@@ -236,6 +247,7 @@ void DisplayFrontEnd::Shutdown()
 	fMenu.reset();
 	fDock.reset();
 	fWindows.clear();
+	fSelections.reset();
 	fX.reset();
 }
 
@@ -315,6 +327,8 @@ WindowMirror* DisplayFrontEnd::MirrorOf(unsigned long window)
 
 void DisplayFrontEnd::Dispatch(XEvent& event)
 {
+	if (fSelections->Handle(event))
+		return;
 	if (fMenu != nullptr) {
 		bool forMenu = event.type == ButtonPress || event.type == ButtonRelease ||
 		               event.type == MotionNotify || event.type == KeyPress;
@@ -347,11 +361,20 @@ void DisplayFrontEnd::Dispatch(XEvent& event)
 		WindowMirror* mirror = MirrorOf(event.xkey.window);
 		if (mirror == nullptr || mirror->Kind() != MirrorKind::Window)
 			break;
-		std::string bytes = KeyBytes(&event.xkey, mirror->InputContext());
-		for (char byte : bytes)
-			InterfaceHost::PostKey(mirror->Source(), byte);
+		KeyStroke key = KeyOf(&event.xkey, mirror->InputContext());
+		if (!key.bytes.empty())
+			InterfaceHost::PostKey(mirror->Source(), key.bytes.c_str(), key.modifiers);
 		break;
 	}
+	case MotionNotify:
+		// A drag reaches the view that took the press; only the latest of the queued moves.
+		while (XCheckTypedWindowEvent(fX->display(), event.xmotion.window, MotionNotify, &event)) {
+		}
+		if (fButtons != 0)
+			InterfaceHost::PostMouseMoved(
+			        fPressed, BPoint(float(event.xmotion.x_root), float(event.xmotion.y_root)) - fMenuOffset,
+			        fButtons, true);
+		break;
 	case DestroyNotify:
 		// Another client destroyed a window's mirror: to the person the window has gone as if
 		// closed, so the window is asked to close as its close box would.
@@ -406,7 +429,12 @@ void DisplayFrontEnd::Pointer(const XEvent& event)
 	if (fPressed == fTrayWindow)
 		fServices.views.Acknowledge(fServices.views.ItemAt(where));
 	fMenuOffset = BPoint(float(button.x_root), float(button.y_root)) - (info.frame.LeftTop() + where);
-	InterfaceHost::PostMouseDown(source, where, fButtons, false, kDisplayOrigin);
+	InterfaceHost::MousePress press;
+	press.buttons = fButtons;
+	press.clicks = fClicks->Press(button);
+	press.modifiers = KitModifiers(button.state);
+	press.origin = kDisplayOrigin;
+	InterfaceHost::PostMouseDown(source, where, press);
 }
 
 void DisplayFrontEnd::ButtonUp(const XEvent& release)

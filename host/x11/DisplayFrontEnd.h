@@ -24,10 +24,12 @@ union _XEvent;
 
 namespace DeskbarHost {
 
+class ClickCounter;
 class PopUpTracker;
 class TrayDock;
 class WindowMirror;
 class XConnection;
+class XSelections;
 
 class DisplayFrontEnd : public FrontEnd {
 public:
@@ -101,6 +103,8 @@ private:
 	std::map<InterfaceHost::window_id, std::unique_ptr<WindowMirror>> fWindows;
 	std::unique_ptr<TrayDock> fDock;
 	std::unique_ptr<PopUpTracker> fMenu;
+	std::unique_ptr<XSelections> fSelections;
+	std::unique_ptr<ClickCounter> fClicks;
 	// The buttons held down on the display, in the kit's bits, and the kit window that took
 	// the press.
 	uint32 fButtons = 0;

@@ -41,10 +41,76 @@ unsigned long CodePointOf(KeySym symbol)
 	return 0;
 }
 
+// The kit's byte for a key that edits or moves rather than types; 0 for the others.
+char KeyByteOf(KeySym symbol)
+{
+	switch (symbol) {
+	case XK_Tab:
+	case XK_ISO_Left_Tab:
+	case XK_KP_Tab:
+		return B_TAB;
+	case XK_BackSpace:
+		return B_BACKSPACE;
+	case XK_Return:
+	case XK_KP_Enter:
+		return B_ENTER;
+	case XK_Escape:
+		return B_ESCAPE;
+	case XK_Delete:
+	case XK_KP_Delete:
+		return B_DELETE;
+	case XK_Insert:
+	case XK_KP_Insert:
+		return B_INSERT;
+	case XK_Home:
+	case XK_KP_Home:
+		return B_HOME;
+	case XK_End:
+	case XK_KP_End:
+		return B_END;
+	case XK_Prior:
+	case XK_KP_Prior:
+		return B_PAGE_UP;
+	case XK_Next:
+	case XK_KP_Next:
+		return B_PAGE_DOWN;
+	case XK_Left:
+	case XK_KP_Left:
+		return B_LEFT_ARROW;
+	case XK_Right:
+	case XK_KP_Right:
+		return B_RIGHT_ARROW;
+	case XK_Up:
+	case XK_KP_Up:
+		return B_UP_ARROW;
+	case XK_Down:
+	case XK_KP_Down:
+		return B_DOWN_ARROW;
+	default:
+		return 0;
+	}
+}
+
 } // namespace
 
-std::string KeyBytes(XKeyEvent* event, XIC ic)
+uint32 KitModifiers(unsigned int state)
 {
+	uint32 modifiers = 0;
+	if (state & ShiftMask)
+		modifiers |= B_SHIFT_KEY;
+	if (state & ControlMask)
+		modifiers |= B_CONTROL_KEY | B_COMMAND_KEY;
+	if (state & Mod1Mask)
+		modifiers |= B_OPTION_KEY;
+	if (state & LockMask)
+		modifiers |= B_CAPS_LOCK;
+	return modifiers;
+}
+
+KeyStroke KeyOf(XKeyEvent* event, XIC ic)
+{
+	KeyStroke key;
+	key.modifiers = KitModifiers(event->state);
 	char text[64];
 	KeySym symbol = NoSymbol;
 	int length = 0;
@@ -56,45 +122,29 @@ std::string KeyBytes(XKeyEvent* event, XIC ic)
 		if (status == XLookupChars)
 			symbol = NoSymbol;
 	} else {
-		XLookupString(event, text, int(sizeof(text)), &symbol, nullptr);
+		length = XLookupString(event, text, int(sizeof(text)), &symbol, nullptr);
 	}
-	switch (symbol) {
-	case XK_Tab:
-	case XK_ISO_Left_Tab:
-	case XK_KP_Tab:
-		return std::string(1, char(B_TAB));
-	case XK_BackSpace:
-		return std::string(1, char(B_BACKSPACE));
-	case XK_Return:
-	case XK_KP_Enter:
-		return std::string(1, char(B_ENTER));
-	case XK_Escape:
-		return std::string(1, char(B_ESCAPE));
-	case XK_Delete:
-	case XK_KP_Delete:
-		return std::string(1, char(B_DELETE));
-	case XK_Left:
-	case XK_KP_Left:
-		return std::string(1, char(B_LEFT_ARROW));
-	case XK_Right:
-	case XK_KP_Right:
-		return std::string(1, char(B_RIGHT_ARROW));
-	case XK_Up:
-	case XK_KP_Up:
-		return std::string(1, char(B_UP_ARROW));
-	case XK_Down:
-	case XK_KP_Down:
-		return std::string(1, char(B_DOWN_ARROW));
-	default:
-		break;
+	if (char byte = KeyByteOf(symbol)) {
+		key.bytes = std::string(1, byte);
+		return key;
 	}
-	// A key held with Control types a control byte, which edits nothing in the kit.
-	if (length > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7f)
-		return std::string(text, size_t(length));
-	if (ic != nullptr || (event->state & ControlMask) != 0)
-		return "";
-	unsigned long point = CodePointOf(symbol);
-	return point != 0 ? Utf8(point) : "";
+	if ((event->state & ControlMask) != 0) {
+		// What Control makes of the key (a control byte) says less than the key's own symbol.
+		unsigned long point = CodePointOf(symbol);
+		if (point != 0)
+			key.bytes = Utf8(point);
+		return key;
+	}
+	if (length > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7f) {
+		key.bytes = std::string(text, size_t(length));
+		return key;
+	}
+	if (ic == nullptr) {
+		unsigned long point = CodePointOf(symbol);
+		if (point != 0)
+			key.bytes = Utf8(point);
+	}
+	return key;
 }
 
 } // namespace DeskbarHost

@@ -53,8 +53,8 @@ WindowMirror::WindowMirror(XConnection& x, MirrorKind kind, const InterfaceHost:
 	XSetWindowAttributes attributes = {};
 	attributes.background_pixel = WhitePixel(display, fX.Screen());
 	attributes.bit_gravity = NorthWestGravity;
-	attributes.event_mask =
-	        ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
+	attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask |
+	                        KeyPressMask | StructureNotifyMask;
 	fWindow = XCreateWindow(display, fX.Root(), left, top, unsigned(fWidth), unsigned(fHeight), 0, fX.Depth(),
 	                        InputOutput, fX.visual(), CWBackPixel | CWBitGravity | CWEventMask, &attributes);
 	SetProperties(info);

@@ -14,6 +14,11 @@ enum : uint32 {
 	B_KEY_DOWN = '_KYD',
 	B_KEY_UP = '_KYU',
 	B_SIMPLE_DATA = 'DATA',
+	// Editing commands that a window sends its focused view (the shortcuts Command+X, C, V, A).
+	B_CUT = 'CCUT',
+	B_COPY = 'COPY',
+	B_PASTE = 'PSTE',
+	B_SELECT_ALL = 'SALL',
 	B_MESSAGE_NOT_UNDERSTOOD = '_MNU',
 };
 

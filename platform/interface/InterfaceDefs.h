@@ -5,10 +5,15 @@
 
 // Bytes of the key events (B_KEY_DOWN carries them in "byte" and "bytes").
 enum {
+	B_HOME = 0x01,
+	B_END = 0x04,
+	B_INSERT = 0x05,
 	B_BACKSPACE = 0x08,
 	B_TAB = 0x09,
 	B_ENTER = 0x0a,
 	B_RETURN = 0x0a,
+	B_PAGE_UP = 0x0b,
+	B_PAGE_DOWN = 0x0c,
 	B_ESCAPE = 0x1b,
 	B_SPACE = 0x20,
 	B_DELETE = 0x7f,

@@ -23,6 +23,11 @@ struct Registry {
 	// Each with its own lock.
 	WindowListenerHook listeners;
 	MenuTrackerHook trackers;
+	SelectionOwnerHook selectionOwners;
+	SelectionReaderHook selectionReaders;
+	// The selections as the kit keeps them while no host does; guarded by lock.
+	std::string clipboard;
+	std::string primary;
 };
 
 Registry& TheRegistry()
@@ -120,7 +125,7 @@ WindowListenerHook& WindowListeners()
 	return TheRegistry().listeners;
 }
 
-status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen, int32 origin)
+status_t PostMouseDown(window_id id, BPoint where, const MousePress& press, bool screen)
 {
 	status_t status = ToWindow(id, &where, screen);
 	if (status != B_OK)
@@ -128,10 +133,31 @@ status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen, 
 	BMessage message(B_MOUSE_DOWN);
 	message.AddInt64("when", system_time());
 	BPrivate::AddPoint(&message, "where", where);
+	message.AddInt32("buttons", int32(press.buttons));
+	message.AddInt32("clicks", press.clicks > 0 ? press.clicks : 1);
+	message.AddInt32("modifiers", int32(press.modifiers));
+	if (press.origin != 0)
+		message.AddInt32(BPrivate::kMouseOriginField, press.origin);
+	return Send(id, &message);
+}
+
+status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen, int32 origin)
+{
+	MousePress press;
+	press.buttons = buttons;
+	press.origin = origin;
+	return PostMouseDown(id, where, press, screen);
+}
+
+status_t PostMouseMoved(window_id id, BPoint where, uint32 buttons, bool screen)
+{
+	status_t status = ToWindow(id, &where, screen);
+	if (status != B_OK)
+		return status;
+	BMessage message(B_MOUSE_MOVED);
+	message.AddInt64("when", system_time());
+	BPrivate::AddPoint(&message, "where", where);
 	message.AddInt32("buttons", int32(buttons));
-	message.AddInt32("clicks", 1);
-	if (origin != 0)
-		message.AddInt32(BPrivate::kMouseOriginField, origin);
 	return Send(id, &message);
 }
 
@@ -147,24 +173,40 @@ status_t PostMouseUp(window_id id, BPoint where, bool screen)
 	return Send(id, &message);
 }
 
-status_t PostKey(window_id id, char byte)
+status_t PostKey(window_id id, const char* bytes, uint32 modifiers)
 {
+	if (bytes == nullptr || bytes[0] == '\0')
+		return B_BAD_VALUE;
 	BMessage message(B_KEY_DOWN);
 	message.AddInt64("when", system_time());
-	message.AddInt8("byte", int8(byte));
-	char bytes[2] = {byte, '\0'};
+	message.AddInt8("byte", int8(bytes[0]));
 	message.AddString("bytes", bytes);
+	message.AddInt32("modifiers", int32(modifiers));
 	return Send(id, &message);
+}
+
+status_t PostKey(window_id id, char byte)
+{
+	char bytes[2] = {byte, '\0'};
+	if (byte == '\0')
+		return B_BAD_VALUE;
+	return PostKey(id, bytes, 0);
 }
 
 status_t PostText(window_id id, const char* text)
 {
 	if (text == nullptr)
 		return B_BAD_VALUE;
-	for (const char* c = text; *c != '\0'; c++) {
-		status_t status = PostKey(id, *c);
+	const char* c = text;
+	while (*c != '\0') {
+		// A character's continuation bytes go with it, so that no view ever holds half of one.
+		const char* next = c + 1;
+		while ((static_cast<unsigned char>(*next) & 0xc0) == 0x80)
+			next++;
+		status_t status = PostKey(id, std::string(c, next).c_str(), 0);
 		if (status != B_OK)
 			return status;
+		c = next;
 	}
 	return B_OK;
 }
@@ -194,6 +236,27 @@ status_t PostCloseRequest(window_id id)
 MenuTrackerHook& MenuTrackers()
 {
 	return TheRegistry().trackers;
+}
+
+SelectionOwnerHook& SelectionOwners()
+{
+	return TheRegistry().selectionOwners;
+}
+
+SelectionReaderHook& SelectionReaders()
+{
+	return TheRegistry().selectionReaders;
+}
+
+status_t AnswerSelection(const PasteRequest& request, const std::string& text)
+{
+	BMessage message(BPrivate::kMsgSelectionText);
+	message.AddString("text", text.c_str());
+	message.AddInt32("selection", int32(request.selection));
+	// A view whose window stays too busy to take it in a while has lost interest in the paste;
+	// the host's thread must not wait for it.
+	status_t status = request.target.SendMessage(&message, nullptr, 500000);
+	return status == B_OK ? B_OK : B_BAD_VALUE;
 }
 
 } // namespace InterfaceHost
@@ -235,6 +298,31 @@ int32 CurrentMouseOrigin()
 void SetCurrentMouseOrigin(int32 origin)
 {
 	sMouseOrigin = origin;
+}
+
+void OfferSelection(InterfaceHost::Selection selection, const std::string& text)
+{
+	Registry& registry = TheRegistry();
+	if (registry.selectionOwners.CallLast(selection, text))
+		return;
+	std::lock_guard<std::mutex> guard(registry.lock);
+	(selection == InterfaceHost::Selection::Clipboard ? registry.clipboard : registry.primary) = text;
+}
+
+void RequestSelection(InterfaceHost::Selection selection, const BMessenger& target)
+{
+	InterfaceHost::PasteRequest request;
+	request.selection = selection;
+	request.target = target;
+	Registry& registry = TheRegistry();
+	if (registry.selectionReaders.CallLast(request))
+		return;
+	std::string text;
+	{
+		std::lock_guard<std::mutex> guard(registry.lock);
+		text = selection == InterfaceHost::Selection::Clipboard ? registry.clipboard : registry.primary;
+	}
+	InterfaceHost::AnswerSelection(request, text);
 }
 
 namespace {

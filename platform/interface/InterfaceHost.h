@@ -1,6 +1,7 @@
 // What a host process (the Deskbar host, or a test) sees of the interface kit's windows and how
 // it feeds them: the shown windows with their frames, titles, looks, pixels and views; window
-// events; mouse, key, click and close requests; and the menu tracker that answers pop-up menus.
+// events; mouse, key, click and close requests; the menu tracker that answers pop-up menus; and
+// the selections that text is copied and pasted through.
 //
 // Windows are named by a window_id, never by pointer: an id of a window that has gone makes
 // every call fail with B_BAD_VALUE. Everything the host asks of a window reaches it as a message
@@ -9,9 +10,11 @@
 // held, after each message that changed it, so a reading is always a whole frame.
 #pragma once
 
+#include <AppDefs.h>
 #include <GraphicsDefs.h>
 #include <HostHook.h>
 #include <MenuEntry.h>
+#include <Messenger.h>
 #include <Pixels.h>
 #include <Rect.h>
 #include <SupportDefs.h>
@@ -53,6 +56,9 @@ struct ViewInfo {
 	// A text control's (or text view's) text as shown: one mask character per character when
 	// typing is hidden.
 	std::string text;
+	// A text view's selection in `text`, as byte offsets from its start; equal for a caret.
+	int32 selectionStart = 0;
+	int32 selectionEnd = 0;
 	// In window coordinates.
 	BRect frame;
 	// 0 for the views added to the window itself.
@@ -93,16 +99,33 @@ WindowListenerHook& WindowListeners();
 
 // Mouse events. `where` is in the window's coordinates, or in the screen's with `screen` set.
 // The down goes to the deepest view under the point (the last added wins among siblings) with
-// `buttons` (B_PRIMARY_MOUSE_BUTTON and the others), which GetMouse then reports; the up goes
-// to the view that took the down. A click into a text control gives it the focus. `origin` tags
-// the down with who sent it: a menu that a view opens while it handles the down carries the tag
-// in its description, so that a host with several ways in can answer it where it was asked.
+// `buttons` (B_PRIMARY_MOUSE_BUTTON and the others), which GetMouse then reports; moves and the
+// up go to the view that took the down while a button is held, and to the view under the point
+// otherwise. A click into a text control gives it the focus. `origin` tags the down with who
+// sent it: a menu that a view opens while it handles the down carries the tag in its
+// description, so that a host with several ways in can answer it where it was asked.
+struct MousePress {
+	uint32 buttons = B_PRIMARY_MOUSE_BUTTON;
+	// 2 for the second press of a double click, 3 for a triple one: the host counts them, as it
+	// knows the desktop's double-click time.
+	int32 clicks = 1;
+	// The modifier keys held (B_SHIFT_KEY ...).
+	uint32 modifiers = 0;
+	int32 origin = 0;
+};
+status_t PostMouseDown(window_id id, BPoint where, const MousePress& press, bool screen = false);
 status_t PostMouseDown(window_id id, BPoint where, uint32 buttons, bool screen = false, int32 origin = 0);
+status_t PostMouseMoved(window_id id, BPoint where, uint32 buttons, bool screen = false);
 status_t PostMouseUp(window_id id, BPoint where, bool screen = false);
-// A key typed into the focused view: printable bytes insert into a text control, B_BACKSPACE
-// deletes, B_TAB moves the focus to the next navigable view in the order they were added.
+// A key typed into the focused view: `bytes` is one character in UTF-8 or one of the kit's key
+// bytes (B_LEFT_ARROW, B_HOME, B_DELETE ...), `modifiers` the keys held with it. Printable text
+// goes into a text view at its caret, the keys edit it as in any toolkit; B_TAB moves the focus
+// to the next navigable view in the order they were added (the one before with B_SHIFT_KEY); with
+// B_COMMAND_KEY, "a", "c", "v" and "x" are select-all, copy, paste and cut.
+status_t PostKey(window_id id, const char* bytes, uint32 modifiers = 0);
+// PostKey of that byte alone, without modifiers.
 status_t PostKey(window_id id, char byte);
-// Each byte of `text` as PostKey.
+// Each character of UTF-8 `text` as one PostKey.
 status_t PostText(window_id id, const char* text);
 // Clicks a button as a person would: the first button of the tree with that view name, or
 // the index-th button in the tree's order. Nothing happens when there is no such button.
@@ -153,5 +176,31 @@ typedef std::vector<int32> MenuChoice;
 typedef HostHook<MenuChoice(const MenuDescription& menu)> MenuTrackerHook;
 typedef MenuTrackerHook::Function MenuTracker;
 MenuTrackerHook& MenuTrackers();
+
+// The selections that text is copied and pasted through: the clipboard (cut, copy, paste) and,
+// as X desktops have it, the primary selection, the text last selected, pasted with the middle
+// button. With no host installed for them the kit keeps both itself, for this process alone. A
+// view with hidden typing never offers its text to either.
+enum class Selection { Clipboard, Primary };
+
+// A text view offers a copy of its text for a selection: the host owns the selection from now
+// on, until another program takes it. Called on the window's thread with its lock held: it must
+// not block or wait for any window.
+typedef HostHook<void(Selection selection, const std::string& text)> SelectionOwnerHook;
+SelectionOwnerHook& SelectionOwners();
+
+// A text view asks for a selection's text, to paste at its caret. The host answers with
+// AnswerSelection, at once or later from any thread; a request left unanswered pastes nothing,
+// and an answer to a view that has gone meanwhile is dropped. Called as an offer is.
+struct PasteRequest {
+	Selection selection = Selection::Clipboard;
+	// The view that asked; only AnswerSelection reads it.
+	BMessenger target;
+};
+typedef HostHook<void(const PasteRequest& request)> SelectionReaderHook;
+SelectionReaderHook& SelectionReaders();
+// Delivers the selection's text (UTF-8) to the view that asked. B_BAD_VALUE when it has gone, or
+// when its window's queue stays full for half a second.
+status_t AnswerSelection(const PasteRequest& request, const std::string& text);
 
 } // namespace InterfaceHost

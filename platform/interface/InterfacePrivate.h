@@ -20,7 +20,15 @@ enum : uint32 {
 	kMsgWindowShowNotice = '_ISN',
 	// The host clicks a button ("name" string or "index" int32).
 	kMsgHostClick = '_IHC',
+	// A selection's text for the view that asked ("text", string; "selection", int32).
+	kMsgSelectionText = '_IST',
 };
+
+// A view's selection text to the host, or to the kit's own store while no host takes it.
+void OfferSelection(InterfaceHost::Selection selection, const std::string& text);
+// Asks the host (or the kit's own store) for a selection's text, which comes to `target` as a
+// kMsgSelectionText.
+void RequestSelection(InterfaceHost::Selection selection, const BMessenger& target);
 
 // The host's tag of a mouse-down (int32), and the tag of the down that this thread is handling
 // now (0 outside a MouseDown), which a menu opened there reports.

@@ -76,6 +76,10 @@ void BTextControl::MakeFocus(bool focus)
 void BTextControl::DescribeForHost(InterfaceHost::ViewInfo* info) const
 {
 	BControl::DescribeForHost(info);
+	int32 start = 0, end = 0;
+	fTextView->GetSelection(&start, &end);
 	info->text = fTextView->ShownText();
+	info->selectionStart = fTextView->ShownOffset(start);
+	info->selectionEnd = fTextView->ShownOffset(end);
 	info->focused = fTextView->IsFocus();
 }

@@ -1,6 +1,7 @@
 // A labelled one-line text field: the label takes the width given by the divider, from the
-// control's left edge, and the editable text (a child BTextView) the rest. Enter in the text
-// sends the control's message, when it has one.
+// control's left edge, and the editable text (a child BTextView, which does the editing) the
+// rest, in a frame that turns blue while the text has the focus. Enter in the text sends the
+// control's message, when it has one.
 //
 // To hide typed text (a password), call TextView()->HideTyping(true, mask): the control then
 // shows the mask once per character while Text() still gives what was typed.
@@ -32,7 +33,7 @@ public:
 
 	void Draw(BRect updateRect) override;
 	void MouseDown(BPoint where) override;
-	// The focus goes to the text view.
+	// The focus goes to the text view (which selects its text); so does a click on the label.
 	void MakeFocus(bool focus = true) override;
 
 protected:

@@ -84,6 +84,8 @@ void BView::MouseDown(BPoint) {}
 
 void BView::MouseUp(BPoint) {}
 
+void BView::MouseMoved(BPoint, uint32, const BMessage*) {}
+
 void BView::KeyDown(const char*, int32) {}
 
 void BView::Pulse() {}

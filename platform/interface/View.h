@@ -59,6 +59,15 @@ enum : uint32 {
 	B_NAVIGABLE = 0x02000000,
 };
 
+// Where the pointer is, for MouseMoved, relative to the view that hears of it.
+enum : uint32 {
+	B_ENTERED_VIEW = 0,
+	B_INSIDE_VIEW = 1,
+	B_EXITED_VIEW = 2,
+	// The pointer is outside the view, which hears of it because it took the button's press.
+	B_OUTSIDE_VIEW = 3,
+};
+
 class BView : public BHandler {
 public:
 	// `frame` is in the parent's coordinates; the bounds are the frame moved to the origin.
@@ -85,7 +94,11 @@ public:
 	virtual void Draw(BRect updateRect);
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
-	// `bytes` holds one character (numBytes bytes, no NUL needed).
+	// The pointer moved: `transit` says where it is (B_INSIDE_VIEW ...). While a button is held
+	// the view that took the press hears every move; `dragMessage` is always null here.
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	// `bytes` holds one character (numBytes bytes, no NUL needed). The key's "modifiers" (int32)
+	// are in Window()->CurrentMessage(); so are a mouse-down's "clicks" and "modifiers".
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void Pulse();
 	virtual void MakeFocus(bool focus = true);

@@ -8,6 +8,7 @@
 #include <Painter.h>
 #include <PopUpMenu.h>
 #include <PulseTimer.h>
+#include <TextView.h>
 #include <View.h>
 
 #include <dlfcn.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 
 using BPrivate::FrameBuffer;
 using InterfaceHost::WindowEvent;
@@ -113,6 +115,8 @@ void BWindow::Show()
 		return;
 	bool start = !fEverShown;
 	fEverShown = true;
+	if (start && fFocus == nullptr)
+		FocusFirstText();
 	bool nowShown = --fShowLevel == 0;
 	if (nowShown)
 		InvalidateRect(Bounds());
@@ -202,6 +206,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		break;
 	case B_MOUSE_UP:
 		DeliverMouse(message, false);
+		break;
+	case B_MOUSE_MOVED:
+		DeliverMoved(message);
 		break;
 	case B_KEY_DOWN:
 		if (handler == this || handler == nullptr)
@@ -301,6 +308,8 @@ void BWindow::ViewDetached(BView* view)
 		fFocus = nullptr;
 	if (fMouseView == view)
 		fMouseView = nullptr;
+	if (fHoverView == view)
+		fHoverView = nullptr;
 	FlagsChanged();
 }
 
@@ -513,6 +522,37 @@ void BWindow::DeliverMouse(BMessage* message, bool down)
 	}
 }
 
+void BWindow::DeliverMoved(BMessage* message)
+{
+	BPoint where;
+	if (BPrivate::FindPoint(message, "where", &where) != B_OK)
+		return;
+	int32 buttons = 0;
+	message->FindInt32("buttons", &buttons);
+	fMouseWhere = where;
+	fMouseButtons = uint32(buttons);
+	BView* under = ViewAt(where);
+	if (IsInTree(fMouseView)) {
+		// A drag stays with the view it began in, wherever the pointer goes.
+		bool inside = fMouseView->ClipInWindow().Contains(where);
+		fMouseView->MouseMoved(where - fMouseView->OffsetInWindow(), inside ? B_INSIDE_VIEW : B_OUTSIDE_VIEW,
+		                       nullptr);
+		fHoverView = under;
+		return;
+	}
+	if (under != fHoverView) {
+		BView* left = IsInTree(fHoverView) ? fHoverView : nullptr;
+		fHoverView = under;
+		if (left != nullptr)
+			left->MouseMoved(where - left->OffsetInWindow(), B_EXITED_VIEW, nullptr);
+		// The exit may have taken the new view out of the tree.
+		if (IsInTree(under))
+			under->MouseMoved(where - under->OffsetInWindow(), B_ENTERED_VIEW, nullptr);
+		return;
+	}
+	under->MouseMoved(where - under->OffsetInWindow(), B_INSIDE_VIEW, nullptr);
+}
+
 void BWindow::DeliverKey(BMessage* message)
 {
 	const char* bytes = nullptr;
@@ -524,12 +564,39 @@ void BWindow::DeliverKey(BMessage* message)
 		single[0] = char(byte);
 		bytes = single;
 	}
+	int32 modifiers = 0;
+	message->FindInt32("modifiers", &modifiers);
 	if (bytes[0] == B_TAB) {
-		MoveFocus();
+		MoveFocus((modifiers & B_SHIFT_KEY) != 0);
 		return;
 	}
-	if (fFocus != nullptr)
-		fFocus->KeyDown(bytes, int32(std::strlen(bytes)));
+	if (fFocus == nullptr)
+		return;
+	if ((modifiers & B_COMMAND_KEY) != 0 && bytes[1] == '\0') {
+		uint32 command = 0;
+		switch (bytes[0] | 0x20) {
+		case 'a':
+			command = B_SELECT_ALL;
+			break;
+		case 'c':
+			command = B_COPY;
+			break;
+		case 'v':
+			command = B_PASTE;
+			break;
+		case 'x':
+			command = B_CUT;
+			break;
+		default:
+			break;
+		}
+		if (command != 0) {
+			BMessage edit(command);
+			fFocus->MessageReceived(&edit);
+			return;
+		}
+	}
+	fFocus->KeyDown(bytes, int32(std::strlen(bytes)));
 }
 
 void BWindow::DeliverClick(BMessage* message)
@@ -553,7 +620,7 @@ void BWindow::DeliverClick(BMessage* message)
 		chosen->Invoke();
 }
 
-void BWindow::MoveFocus()
+void BWindow::MoveFocus(bool backward)
 {
 	std::vector<BView*> navigable;
 	Walk(fTop, 0, [&](BView* view, int32) {
@@ -563,15 +630,36 @@ void BWindow::MoveFocus()
 	if (navigable.empty())
 		return;
 	// The current stop is the focused view or the navigable view that contains it.
-	size_t next = 0;
-	for (size_t i = 0; i < navigable.size(); i++) {
+	size_t count = navigable.size();
+	std::optional<size_t> current;
+	for (size_t i = 0; i < count; i++) {
 		bool holds = false;
 		for (BView* view = fFocus; view != nullptr && !holds; view = view->fParent)
 			holds = view == navigable[i];
 		if (holds)
-			next = i + 1;
+			current = i;
 	}
-	navigable[next % navigable.size()]->MakeFocus(true);
+	size_t next;
+	if (!current)
+		next = backward ? count - 1 : 0;
+	else
+		next = backward ? (*current + count - 1) % count : (*current + 1) % count;
+	navigable[next]->MakeFocus(true);
+}
+
+void BWindow::FocusFirstText()
+{
+	BTextView* first = nullptr;
+	Walk(fTop, 0, [&](BView* view, int32) {
+		auto* text = dynamic_cast<BTextView*>(view);
+		if (first == nullptr && text != nullptr && text->IsEditable())
+			first = text;
+	});
+	if (first == nullptr)
+		return;
+	first->MakeFocus(true);
+	// Typing at once goes on from what the field holds, as after a click at its end.
+	first->Select(first->TextLength(), first->TextLength());
 }
 
 void BWindow::SetFocus(BView* view)
@@ -580,10 +668,12 @@ void BWindow::SetFocus(BView* view)
 		return;
 	BView* previous = fFocus;
 	fFocus = view;
+	// A focus ring lies around the view, on its parent's pixels: it is drawn and wiped whole
+	// only when the redraw takes in that border too.
 	if (previous != nullptr)
-		previous->Invalidate();
+		InvalidateRect(previous->ClipInWindow().InsetByCopy(-1, -1));
 	if (view != nullptr)
-		view->Invalidate();
+		InvalidateRect(view->ClipInWindow().InsetByCopy(-1, -1));
 }
 
 void BWindow::DetachAll()

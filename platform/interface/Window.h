@@ -7,8 +7,8 @@
 // keep a BMessenger, not a pointer, to a window that may quit.
 //
 // Events are routed to views on the window's thread: a mouse-down to the view under the point,
-// a key to the focused view, a pulse to every view that asked for pulses, a redraw to the views
-// it covers.
+// moves and the release to that view until the buttons are up, a key to the focused view, a pulse to every
+// view that asked for pulses, a redraw to the views it covers.
 #pragma once
 
 #include <Looper.h>
@@ -79,7 +79,8 @@ public:
 
 	// Show and Hide nest: a window hidden twice needs two Shows. The first Show starts the
 	// looper (Run) and draws every view; each change is announced to the host on the window's
-	// thread.
+	// thread. A window first shown with no view focused gives the focus to its first editable
+	// text view, the caret at the end of its text, as a person expects to type at once.
 	virtual void Show();
 	virtual void Hide();
 	bool IsHidden() const;
@@ -87,9 +88,11 @@ public:
 	void Quit() override;
 	// True by default.
 	bool QuitRequested() override;
-	// Routes B_MOUSE_DOWN ("where", B_POINT_TYPE in window coordinates; "buttons", int32),
-	// B_MOUSE_UP, B_KEY_DOWN ("bytes", string, or "byte", int8), B_PULSE and the kit's own redraw and host
-	// messages to the views; everything else goes the looper's way.
+	// Routes B_MOUSE_DOWN ("where", B_POINT_TYPE in window coordinates; "buttons", "clicks" and
+	// "modifiers", int32), B_MOUSE_MOVED, B_MOUSE_UP, B_KEY_DOWN ("bytes", string, or "byte", int8;
+	// "modifiers", int32), B_PULSE and the kit's own redraw and host messages to the views;
+	// everything else goes the looper's way. Command+A, C, V and X reach the focused view as
+	// B_SELECT_ALL, B_COPY, B_PASTE and B_CUT.
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	thread_id Run() override;
 
@@ -141,9 +144,12 @@ private:
 	BView* ViewAt(BPoint where) const;
 	void DeliverPulse();
 	void DeliverMouse(BMessage* message, bool down);
+	void DeliverMoved(BMessage* message);
 	void DeliverKey(BMessage* message);
 	void DeliverClick(BMessage* message);
-	void MoveFocus();
+	void MoveFocus(bool backward);
+	// The first editable text view, for a window shown with no focus of its code's choosing.
+	void FocusFirstText();
 	void SetFocus(BView* view);
 	void DetachAll();
 	BPrivate::FrameBuffer& Buffer() { return *fBuffer; }
@@ -165,7 +171,9 @@ private:
 	std::atomic<int32> fShowLevel{1};
 	bool fEverShown = false;
 	BView* fFocus = nullptr;
+	// The view that took the press of the buttons now held; the one the pointer is over.
 	BView* fMouseView = nullptr;
+	BView* fHoverView = nullptr;
 	BPoint fMouseWhere;
 	uint32 fMouseButtons = 0;
 	BRect fPendingUpdate;

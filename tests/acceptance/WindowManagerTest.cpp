@@ -79,9 +79,9 @@ TEST_P(WindowManagerTest, ThePreferencesWindowIsFramedAndTakesTyping)
 	                                  fArea.width + int(extents[0] + extents[1]),
 	                                  fArea.height + int(extents[2] + extents[3])}));
 
-	// Into the first field, and a digit after what it holds.
+	// A click beside the fields leaves the focus in the first, and a digit goes after what it
+	// holds.
 	fScreen->Click(fArea.x + 1, fArea.y + 1, 1);
-	fScreen->Key("Tab");
 	fScreen->Type("5");
 	EXPECT_EQ(AwaitField("Polling Interval (in seconds)",
 	                     [](const std::string& text) { return text != "3600"; }),
@@ -95,8 +95,8 @@ TEST_P(WindowManagerTest, TheWindowHasTheProgramsIconAndName)
 	EXPECT_EQ(fScreen->Class(fWindow), "Newsperch");
 }
 
-// No field has the focus when the window opens, so that typing does nothing until a click.
-TEST_P(WindowManagerTest, DISABLED_TheFirstFieldHasTheFocusWhenTheWindowOpens)
+// The first field has the focus when the window opens: typing goes there at once.
+TEST_P(WindowManagerTest, TheFirstFieldHasTheFocusWhenTheWindowOpens)
 {
 	fScreen->Type("5");
 	EXPECT_EQ(AwaitField("Polling Interval (in seconds)",
@@ -104,11 +104,10 @@ TEST_P(WindowManagerTest, DISABLED_TheFirstFieldHasTheFocusWhenTheWindowOpens)
 	          "36005");
 }
 
-// Text fields only append and backspace: Left does not move the caret.
-TEST_P(WindowManagerTest, DISABLED_TheCaretMovesWithTheArrowKeys)
+// The arrow keys move the caret, and typing goes where it is.
+TEST_P(WindowManagerTest, TheCaretMovesWithTheArrowKeys)
 {
 	fScreen->Click(fArea.x + 1, fArea.y + 1, 1);
-	fScreen->Key("Tab");
 	for (int i = 0; i < 4; i++)
 		fScreen->Key("BackSpace");
 	fScreen->Type("ab");

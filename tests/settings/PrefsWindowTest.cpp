@@ -181,6 +181,8 @@ protected:
 		BPoint inside((textView.frame.left + textView.frame.right) / 2, textView.frame.top + 3);
 		ASSERT_EQ(InterfaceHost::PostMouseDown(fId, inside, B_PRIMARY_MOUSE_BUTTON), B_OK);
 		ASSERT_EQ(InterfaceHost::PostMouseUp(fId, inside), B_OK);
+		// The click leaves the caret where it lands; a person goes to the end to erase it all.
+		ASSERT_EQ(InterfaceHost::PostKey(fId, B_END), B_OK);
 		for (size_t i = 0; i < views[control].text.size(); i++)
 			ASSERT_EQ(InterfaceHost::PostKey(fId, B_BACKSPACE), B_OK);
 		ASSERT_EQ(InterfaceHost::PostText(fId, text.c_str()), B_OK);

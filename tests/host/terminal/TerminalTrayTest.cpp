@@ -328,7 +328,8 @@ TEST_F(TerminalTrayTest, ThePreferencesAreTypedIntoMaskedAndSaved)
 	EXPECT_TRUE(Shows(*window, "Proxy Auth *********")) << window->Text();
 	EXPECT_FALSE(Shows(*window, "demo:demo"));
 	// Escape closes it without saving.
-	fTerminal->Keys({"Tab", "BSpace", "BSpace", "BSpace", "BSpace", "7"});
+	// The first field has the focus from the start.
+	fTerminal->Keys({"BSpace", "BSpace", "BSpace", "BSpace", "7"});
 	Await("seconds) 7");
 	fTerminal->Keys({"Escape"});
 	AwaitGone("Proxy Auth");
@@ -337,7 +338,7 @@ TEST_F(TerminalTrayTest, ThePreferencesAreTypedIntoMaskedAndSaved)
 	fTerminal->Keys({"Space", "Right", "Enter"});
 	// The window's fields, not the status line that still says how the last one closed.
 	Await("Proxy Auth");
-	fTerminal->Keys({"Tab", "BSpace", "BSpace", "BSpace", "BSpace", "4", "2"});
+	fTerminal->Keys({"BSpace", "BSpace", "BSpace", "BSpace", "4", "2"});
 	Await("seconds) 42");
 	// Through the other fields to Save Settings, which Return presses.
 	fTerminal->Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Enter"});
@@ -435,7 +436,7 @@ TEST_F(TerminalTrayTest, AResizeRedrawsAtOnceAndAWindowTooLargeStillGoesByTab)
 	ASSERT_TRUE(small);
 	// The status line spans the new width, its keys at the right end.
 	EXPECT_EQ(small->Find("F1 keys"), std::make_pair(9, 42)) << small->Text();
-	fTerminal->Keys({"Tab"});
+	// The first field has the focus from the start; Tab goes on to the next.
 	Await("Polling Interval");
 	fTerminal->Keys({"Tab"});
 	Await("Proxy Server");

@@ -157,11 +157,12 @@ TEST(TextControlTest, TypingIntoAMaskedFieldKeepsTheTextAndShowsTheMask)
 	EXPECT_STREQ(server->Text(), "host");
 	EXPECT_STREQ(auth->Text(), "me:pw!");
 	window->Unlock();
+	// Coming to a field with Tab selects its text, which typing then replaces.
 	ASSERT_EQ(InterfaceHost::PostKey(id, B_TAB), B_OK);
 	ASSERT_EQ(InterfaceHost::PostKey(id, '?'), B_OK);
 	Sync(window);
 	ASSERT_TRUE(window->Lock());
-	EXPECT_STREQ(auth->Text(), "me:pw!?");
+	EXPECT_STREQ(auth->Text(), "?");
 	window->Unlock();
 	EXPECT_EQ(received.Size(), 0u) << "text controls without a message send nothing";
 	Close(window);
