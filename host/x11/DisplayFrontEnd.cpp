@@ -151,7 +151,11 @@ bool DisplayFrontEnd::Post(Task task)
 		if (!fRunning)
 			return false;
 	}
-	return fLoop.Post(std::move(task));
+	// After a lost display the loop may still run what was queued before: that finds no display.
+	return fLoop.Post([this, task = std::move(task)] {
+		if (fX != nullptr)
+			task();
+	});
 }
 
 std::string DisplayFrontEnd::Open()
@@ -167,14 +171,7 @@ std::string DisplayFrontEnd::Open()
 		if (info.id != fTrayWindow)
 			Mirror(info);
 	}
-	// The selections' work runs only while they are there: after a lost display the loop may
-	// still run what was queued.
-	fSelections = std::make_unique<XSelections>(*fX, [this](Task task) {
-		return Post([this, task = std::move(task)] {
-			if (fSelections != nullptr)
-				task();
-		});
-	});
+	fSelections = std::make_unique<XSelections>(*fX, [this](Task task) { return Post(std::move(task)); });
 	fClicks = std::make_unique<ClickCounter>();
 	fDock = std::make_unique<TrayDock>(*fX, fTrayWindow);
 	for (const TrayItem& item : fServices.tray.Items())
