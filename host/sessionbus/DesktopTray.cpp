@@ -46,8 +46,9 @@ struct DesktopTray::Entry {
 	int32 news = 0;
 	// When the panel last said it opens the menu.
 	std::chrono::steady_clock::time_point opened;
-	// The labels of the menu's top level as last published.
+	// The labels of the menu's top level as last published, and the one it gained last.
 	std::vector<std::string> labels;
+	std::string newest;
 };
 
 DesktopTray::DesktopTray(HostServices& services) : fServices(services) {}
@@ -154,7 +155,10 @@ void DesktopTray::MenuChanged(const TrayItem& item, const InterfaceHost::MenuDes
 			if (gained.empty() && before.count(item.label) == 0)
 				gained = item.label;
 		}
-		if (fNotifier != nullptr && !gained.empty() && !before.empty())
+		if (gained.empty() || before.empty())
+			return;
+		entry.newest = gained;
+		if (fNotifier != nullptr)
 			fNotifier->Newest(id, gained);
 	});
 }
@@ -325,8 +329,15 @@ void DesktopTray::SoundOnBus(const std::string& event, int32 id, const std::stri
 		if (entry.item->Attention())
 			entry.item->SetToolTipText(std::to_string(entry.news) + " new");
 	}
-	if (fNotifier != nullptr)
-		fNotifier->Sounded(sound);
+	// The news joins the view's menu just after its sound: the notification waits a moment for
+	// its name rather than coming out without it and changing at once.
+	fLoop.After(kNewestWait, [this, sound]() mutable {
+		auto entry = fEntries.find(sound.item);
+		if (entry != fEntries.end())
+			sound.newest = entry->second->newest;
+		if (fNotifier != nullptr)
+			fNotifier->Sounded(sound);
+	});
 }
 
 void DesktopTray::WatcherChanged(const std::string& owner)

@@ -38,6 +38,8 @@ class StatusNotifierItem;
 
 class DesktopTray : public FrontEnd {
 public:
+	// How long a notification waits for the name of the news that its sound announced.
+	static constexpr bigtime_t kNewestWait = 150000;
 	// What a peer may click, in the panel's item and its menu: a burst of this many, then one every
 	// interval, as a person's clicks come.
 	static constexpr int32 kClickBurst = 8;
