@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "CanberraDrivers.h"
+
 namespace DeskbarHost {
 
 CanberraSound::CanberraSound() : CanberraSound(Options()) {}
@@ -75,6 +77,8 @@ void CanberraSound::PlayNow(const Request& request)
 			result = ca_context_change_props(fContext, CA_PROP_APPLICATION_NAME, "Deskbar", nullptr);
 		if (result == CA_SUCCESS)
 			result = ca_context_open(fContext);
+		if (result == CA_SUCCESS)
+			KeepCanberraDriversLoaded();
 		if (result != CA_SUCCESS && fContext != nullptr) {
 			// Opened again with the next sound: a sound server may have come meanwhile.
 			ca_context_destroy(fContext);
