@@ -1,12 +1,16 @@
 // The sound sink reaching libcanberra: a theme sound plays (into ALSA's null device, which
-// stands in for a sound card), and a failure is said once however often it happens; and the real
-// host, playing into a card that takes a sound as slowly as a real one, quit at any moment of it.
+// stands in for a sound card); a sound the theme lacks, or no card or server at all, is said in
+// one line however often it happens, and the libraries say nothing; a card that comes plays the
+// next sound. And the real host: quit at any moment of a sound that a card takes as slowly as a
+// real one, and without a card.
 #include "CanberraSound.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +18,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "HttpPeer.h"
@@ -28,52 +34,165 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// ALSA configurations of outputs that are missing: a card that is not there, and a sound server
+// (ALSA's own) whose socket refuses the connection.
+constexpr char kNoSoundCard[] = "pcm.!default { type hw card \"NoSuchCard\" }\n";
+std::string RefusingSoundServer(const std::string& socketPath)
+{
+	return "pcm.!default { type shm server gone pcm default }\nserver.gone { socket \"" + socketPath +
+	       "\" host localhost }\n";
+}
+
+// A socket file that nothing listens on, as a server leaves it when it has gone.
+bool LeaveDeadSocket(const std::string& path)
+{
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address.sun_path))
+		return false;
+	path.copy(address.sun_path, path.size());
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+	if (fd >= 0)
+		close(fd);
+	return bound;
+}
+
+// What the process writes on standard error while this lives goes into a file instead.
+class CaughtStandardError {
+public:
+	explicit CaughtStandardError(std::string path) : fPath(std::move(path))
+	{
+		std::fflush(stderr);
+		int file = open(fPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+		if (file < 0)
+			return;
+		fSaved = dup(STDERR_FILENO);
+		dup2(file, STDERR_FILENO);
+		close(file);
+	}
+	~CaughtStandardError() { Release(); }
+	CaughtStandardError(const CaughtStandardError&) = delete;
+	CaughtStandardError& operator=(const CaughtStandardError&) = delete;
+
+	// Puts standard error back; what was written meanwhile.
+	std::string Release()
+	{
+		if (fSaved >= 0) {
+			std::fflush(stderr);
+			dup2(fSaved, STDERR_FILENO);
+			close(fSaved);
+			fSaved = -1;
+		}
+		return ReadFile(fPath);
+	}
+
+private:
+	std::string fPath;
+	int fSaved = -1;
+};
+
 class CanberraSoundTest : public testing::Test {
 protected:
 	CanberraSound::Options Recording()
 	{
 		CanberraSound::Options options;
-		options.complain = [this](const std::string& text) {
+		options.say = [this](const std::string& line) {
 			std::lock_guard<std::mutex> guard(fLock);
-			fComplaints.push_back(text);
+			fSaid.push_back(line);
 		};
-		options.played = [this](const std::string& soundId, int result) {
+		options.played = [this](const std::string&, int result) {
 			std::lock_guard<std::mutex> guard(fLock);
-			fResults.emplace_back(soundId, result);
+			fPlayed.push_back(result == 0);
 			fChanged.notify_all();
 		};
 		return options;
 	}
 
-	bool WaitForResults(size_t count)
+	// Plays each sound (an id and its event) in turn; true once libcanberra has answered them.
+	bool PlayAll(CanberraSound& sound, const std::vector<std::pair<std::string, std::string>>& sounds)
 	{
 		std::unique_lock<std::mutex> guard(fLock);
-		return fChanged.wait_for(guard, 10s, [&] { return fResults.size() >= count; });
+		size_t count = fPlayed.size() + sounds.size();
+		guard.unlock();
+		for (const auto& [soundId, event] : sounds)
+			sound.Play(soundId, event);
+		guard.lock();
+		return fChanged.wait_for(guard, 10s, [&] { return fPlayed.size() >= count; });
 	}
+	void UseSoundCard(const std::string& alsaConfig) { fFolder.Write("asound.conf", alsaConfig); }
 
 	TemporaryFolder fFolder{"canberra"};
 	EnvironmentValue fAlsa{"ALSA_CONFIG_PATH", fFolder.Write("asound.conf", desktop_test::kNullSoundCard)};
 	std::mutex fLock;
 	std::condition_variable fChanged;
-	std::vector<std::string> fComplaints;
-	std::vector<std::pair<std::string, int>> fResults;
+	// Guarded by fLock: what was said, and whether each sound played.
+	std::vector<std::string> fSaid;
+	std::vector<bool> fPlayed;
 };
 
 TEST_F(CanberraSoundTest, ThemeSoundsPlayAndAFailureIsSaidOnce)
 {
+	std::string socketPath = fFolder.File("server.socket");
+	ASSERT_TRUE(LeaveDeadSocket(socketPath));
+	const std::vector<std::pair<std::string, std::string>> kSounds = {
+	        {"message-new-instant", "Newsperch"},
+	        {"no-such-sound-in-any-theme", "Newsperch"},
+	        {"no-such-sound-in-any-theme", "Newsperch"},
+	        {"also-not-a-sound", "Other"},
+	        {"message-new-instant", "Newsperch"}};
+	struct Case {
+		const char* card;
+		std::string alsaConfig;
+		std::vector<bool> played;
+		std::vector<std::string> said;
+	};
+	const Case kCases[] = {
+	        {"a card",
+	         desktop_test::kNullSoundCard,
+	         {true, false, false, false, true},
+	         {"cannot play the sound \"no-such-sound-in-any-theme\" for \"Newsperch\": it is not in the "
+	          "sound theme",
+	          "cannot play the sound \"also-not-a-sound\" for \"Other\": it is not in the sound theme"}},
+	        {"no card",
+	         kNoSoundCard,
+	         {false, false, false, false, false},
+	         {"cannot play sounds: no sound device"}},
+	        {"a server that has gone",
+	         RefusingSoundServer(socketPath),
+	         {false, false, false, false, false},
+	         {"cannot play sounds: no sound server"}},
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.card);
+		UseSoundCard(c.alsaConfig);
+		fSaid.clear();
+		fPlayed.clear();
+		CaughtStandardError caught(fFolder.File("stderr"));
+		{
+			CanberraSound sound(Recording());
+			ASSERT_TRUE(PlayAll(sound, kSounds));
+		}
+		// Neither libcanberra nor alsa-lib says a word of its own.
+		EXPECT_EQ(caught.Release(), "");
+		std::lock_guard<std::mutex> guard(fLock);
+		EXPECT_EQ(fPlayed, c.played);
+		EXPECT_EQ(fSaid, c.said);
+	}
+}
+
+TEST_F(CanberraSoundTest, ACardThatComesPlaysTheNextSound)
+{
+	UseSoundCard(kNoSoundCard);
 	CanberraSound sound(Recording());
-	sound.Play("message-new-instant", "Newsperch");
-	sound.Play("no-such-sound-in-any-theme", "Newsperch");
-	sound.Play("also-not-a-sound", "Other");
-	ASSERT_TRUE(WaitForResults(3));
+	ASSERT_TRUE(PlayAll(sound, {{"message-new-instant", "Newsperch"}, {"bell", "Other"}}));
+	UseSoundCard(desktop_test::kNullSoundCard);
+	ASSERT_TRUE(PlayAll(sound, {{"message-new-instant", "Newsperch"}, {"bell", "Other"}}));
 	sound.Stop();
 
 	std::lock_guard<std::mutex> guard(fLock);
-	EXPECT_EQ(fResults[0], std::make_pair(std::string("message-new-instant"), 0));
-	EXPECT_NE(fResults[1].second, 0);
-	EXPECT_NE(fResults[2].second, 0);
-	ASSERT_EQ(fComplaints.size(), 1u);
-	EXPECT_NE(fComplaints[0].find("no-such-sound-in-any-theme"), std::string::npos) << fComplaints[0];
+	EXPECT_EQ(fPlayed, (std::vector<bool>{false, false, true, true}));
+	EXPECT_EQ(fSaid, (std::vector<std::string>{"cannot play sounds: no sound device", "sounds play again"}));
 }
 
 // A sound card that takes what is played at about the pace of a real one: ALSA writes the samples
@@ -148,15 +267,19 @@ private:
 	size_t fPlayed = 0;
 };
 
-std::string OneItemFeed()
+// The site's feed with `count` items, the newest first: each one more is news to the replicant.
+std::string Feed(int count)
 {
-	std::string body = "%%\nSaltbox 2.1\nKeeps your recipes\nhttp://www.wendra.example/app/30\n%%\n";
+	std::string body = "%%\n";
+	for (int i = count; i >= 1; i--)
+		body += "Saltbox 2." + std::to_string(i) + "\nKeeps your recipes\nhttp://www.wendra.example/app/" +
+		        std::to_string(i) + "\n%%\n";
 	return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
 	       "\r\n\r\n" + body;
 }
 
-// The whole host on a private session bus, its replicant reading a feed on loopback whose one
-// item is news at every start, so that each start plays the sound "message-new-instant".
+// The whole host on a private session bus, its replicant reading a feed on loopback whose items
+// are news at every start, each playing the sound "message-new-instant".
 class CanberraSoundHostTest : public system_test::TrayFixture {
 protected:
 	void SetUp() override
@@ -173,12 +296,12 @@ protected:
 	}
 
 	desktop_test::PrivateBus fBus;
-	loopback::HttpPeer fPeer{OneItemFeed()};
+	loopback::HttpPeer fPeer{Feed(1)};
 };
 
 TEST_F(CanberraSoundHostTest, AQuitAtAnyMomentOfASoundStopsTheHost)
 {
-	// About a sixth of real time: "message-new-instant" lasts some 200 ms on this card.
+	// Some six times as fast as a real card: "message-new-instant" lasts about 200 ms on it.
 	PacedSoundCard card(fTemporary, 1000000);
 	ASSERT_FALSE(card.Config().empty());
 	// After the card has taken the sound's first bytes: at once, and on through the sound to
@@ -211,6 +334,33 @@ TEST_F(CanberraSoundHostTest, AQuitAtAnyMomentOfASoundStopsTheHost)
 		        << fHost->ErrorText();
 		fHost.reset();
 	}
+}
+
+TEST_F(CanberraSoundHostTest, WithoutASoundDeviceOneLineSaysSoAndACardThatComesPlays)
+{
+	std::string card = fTemporary.Write("asound.conf", kNoSoundCard);
+	fPeer.SetReply(Feed(3));
+	StartPlayingInto(card);
+	RunProgram();
+	for (int i = 0; i < 3; i++)
+		ASSERT_FALSE(Await({"sound", "Newsperch"}).empty());
+	EXPECT_TRUE(fHost->WaitForError("deskbar: cannot play sounds: no sound device")) << fHost->ErrorText();
+
+	fTemporary.Write("asound.conf", desktop_test::kNullSoundCard);
+	fPeer.SetReply(Feed(4));
+	Command("click 1 secondary \"Check Now\"");
+	ASSERT_FALSE(Await({"sound", "Newsperch"}).empty());
+	EXPECT_TRUE(fHost->WaitForError("deskbar: sounds play again")) << fHost->ErrorText();
+	fHost->Stop();
+
+	// One line for every sound that found no card, and none of alsa-lib's.
+	std::string errors = fHost->ErrorText();
+	std::istringstream lines(errors);
+	size_t said = 0;
+	for (std::string line; std::getline(lines, line);)
+		said += line == "deskbar: cannot play sounds: no sound device" ? 1 : 0;
+	EXPECT_EQ(said, 1u) << errors;
+	EXPECT_EQ(errors.find("ALSA"), std::string::npos) << errors;
 }
 
 } // namespace
