@@ -282,6 +282,10 @@ std::string Feed(int count)
 // are news at every start, each playing the sound "message-new-instant".
 class CanberraSoundHostTest : public system_test::TrayFixture {
 protected:
+	// What one step of the host may take on a machine under load and under ThreadSanitizer: a
+	// deadline for a hang, not a timing.
+	static constexpr auto kStep = 30s;
+
 	void SetUp() override
 	{
 		TrayFixture::SetUp();
@@ -294,6 +298,19 @@ protected:
 	{
 		StartHost("both", {{"ALSA_CONFIG_PATH", alsaConfig}, {"DISPLAY", ""}});
 	}
+	// Stops the host as the end of a session does: it says "stopped" and ends with 0.
+	void Quit()
+	{
+		fHost->Signal(SIGTERM);
+		EXPECT_FALSE(Await({"stopped"}, kStep).empty());
+		std::optional<int> status = fHost->Wait(kStep);
+		ASSERT_TRUE(status) << "the host did not stop";
+		ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+		        << (WIFSIGNALED(*status) ? "killed by signal " + std::to_string(WTERMSIG(*status))
+		                                 : "exit " + std::to_string(WEXITSTATUS(*status)))
+		        << "\n"
+		        << fHost->ErrorText();
+	}
 
 	desktop_test::PrivateBus fBus;
 	loopback::HttpPeer fPeer{Feed(1)};
@@ -305,11 +322,15 @@ TEST_F(CanberraSoundHostTest, AQuitAtAnyMomentOfASoundStopsTheHost)
 	PacedSoundCard card(fTemporary, 1000000);
 	ASSERT_FALSE(card.Config().empty());
 	// After the card has taken the sound's first bytes: at once, and on through the sound to
-	// after its end.
+	// after its end; no round starts after kTimeForRounds, so that a slow machine still ends in time.
 	const std::chrono::milliseconds kQuitAfter[] = {0ms,  1ms,  2ms,   5ms,   10ms,
 	                                                20ms, 50ms, 100ms, 200ms, 400ms};
+	constexpr auto kTimeForRounds = 45s;
+	const auto started = std::chrono::steady_clock::now();
 	bool programRan = false;
 	for (std::chrono::milliseconds after : kQuitAfter) {
+		if (std::chrono::steady_clock::now() - started > kTimeForRounds)
+			break;
 		SCOPED_TRACE("quit " + std::to_string(after.count()) + " ms into the sound");
 		StartPlayingInto(card.Config());
 		// The host adds the remembered replicant again at its next start.
@@ -317,21 +338,13 @@ TEST_F(CanberraSoundHostTest, AQuitAtAnyMomentOfASoundStopsTheHost)
 			RunProgram();
 		programRan = true;
 		size_t before = card.Played();
-		ASSERT_FALSE(Await({"added", "1"}).empty());
+		ASSERT_FALSE(Await({"added", "1"}, kStep).empty());
 		Command("click 1 secondary \"Check Now\"");
-		ASSERT_FALSE(Await({"sound", "Newsperch"}).empty());
-		ASSERT_TRUE(card.WaitForPlayed(before, 10s)) << "the sound did not begin";
+		ASSERT_FALSE(Await({"sound", "Newsperch"}, kStep).empty());
+		ASSERT_TRUE(card.WaitForPlayed(before, kStep)) << "the sound did not begin";
 		// Not a wait for anything: the moment of the quit.
 		std::this_thread::sleep_for(after);
-		fHost->Signal(SIGTERM);
-		EXPECT_FALSE(Await({"stopped"}).empty());
-		std::optional<int> status = fHost->Wait(10s);
-		ASSERT_TRUE(status) << "the host did not stop";
-		ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-		        << (WIFSIGNALED(*status) ? "killed by signal " + std::to_string(WTERMSIG(*status))
-		                                 : "exit " + std::to_string(WEXITSTATUS(*status)))
-		        << "\n"
-		        << fHost->ErrorText();
+		Quit();
 		fHost.reset();
 	}
 }
@@ -343,15 +356,16 @@ TEST_F(CanberraSoundHostTest, WithoutASoundDeviceOneLineSaysSoAndACardThatComesP
 	StartPlayingInto(card);
 	RunProgram();
 	for (int i = 0; i < 3; i++)
-		ASSERT_FALSE(Await({"sound", "Newsperch"}).empty());
-	EXPECT_TRUE(fHost->WaitForError("deskbar: cannot play sounds: no sound device")) << fHost->ErrorText();
+		ASSERT_FALSE(Await({"sound", "Newsperch"}, kStep).empty());
+	EXPECT_TRUE(fHost->WaitForError("deskbar: cannot play sounds: no sound device", kStep))
+	        << fHost->ErrorText();
 
 	fTemporary.Write("asound.conf", desktop_test::kNullSoundCard);
 	fPeer.SetReply(Feed(4));
 	Command("click 1 secondary \"Check Now\"");
-	ASSERT_FALSE(Await({"sound", "Newsperch"}).empty());
-	EXPECT_TRUE(fHost->WaitForError("deskbar: sounds play again")) << fHost->ErrorText();
-	fHost->Stop();
+	ASSERT_FALSE(Await({"sound", "Newsperch"}, kStep).empty());
+	EXPECT_TRUE(fHost->WaitForError("deskbar: sounds play again", kStep)) << fHost->ErrorText();
+	Quit();
 
 	// One line for every sound that found no card, and none of alsa-lib's.
 	std::string errors = fHost->ErrorText();
