@@ -9,8 +9,9 @@ packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev
 # Installing and packaging: entries checked, the package's dependencies found (dpkg-shlibdeps,
 # and file, with which CPack picks the programs out), the package checked.
 packages+=(desktop-file-utils dpkg-dev file lintian)
-# The desktop tray: sd-bus, libcanberra, and for its tests a session bus and the sound theme.
-packages+=(pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedesktop)
+# The desktop tray: sd-bus, libcanberra and alsa-lib, and for its tests a session bus and the sound
+# theme.
+packages+=(pkg-config libsystemd-dev libcanberra-dev libasound2-dev dbus sound-theme-freedesktop)
 # The X display front end and its tests: Xlib with XShm, XTest, FreeType with the faces found
 # through fontconfig, the DejaVu faces, and Xvfb servers of the tests' own.
 packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev xvfb fonts-dejavu-core

@@ -94,19 +94,27 @@ TEST_P(TrayItemTest, OneMenuLineWhenAPersonOpensTheMenu)
 	EXPECT_EQ(fHost->CountLines({"menu"}), 1u);
 }
 
-// Without a sound device alsa-lib prints eight lines per item, and the host's own line says
-// "File or data not found".
-TEST_P(TrayItemTest, DISABLED_NoSoundDeviceIsOneClearLine)
+// On a desktop without a sound device the sounds fail: one line of the host's own says what is
+// missing, once for the whole burst, and alsa-lib's own steps stay off standard error.
+TEST_P(TrayItemTest, NoSoundDeviceIsOneClearLine)
 {
 	ServeNews(FirstItems());
 	for (size_t i = 0; i < FirstItems().size(); i++)
 		fHost->Await({"sound", "Newsperch"});
+	// The sounds play on a thread of their own, after the lines.
+	auto missingSaid = [&] {
+		std::string errors = fHost->Errors();
+		size_t said = 0;
+		for (const char* missing : {"no sound device", "no sound server"})
+			for (size_t at = errors.find(missing); at != std::string::npos; at = errors.find(missing, at + 1))
+				said++;
+		return said;
+	};
+	EXPECT_TRUE(Eventually([&] { return missingSaid() > 0; }, 5s)) << fHost->Errors();
+	EXPECT_EQ(missingSaid(), 1u) << fHost->Errors();
 	std::string errors = fHost->Errors();
 	EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
 	EXPECT_EQ(errors.find("File or data not found"), std::string::npos) << errors;
-	bool said = errors.find("no sound device") != std::string::npos ||
-	            errors.find("no sound server") != std::string::npos;
-	EXPECT_TRUE(said) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, TrayItemTest, testing::Values(kXfce, kLxqt), CaseName);
