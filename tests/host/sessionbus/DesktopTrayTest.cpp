@@ -408,7 +408,8 @@ TEST_F(DesktopTrayTest, AFloodOfClicksIsPacedAndSaidOnce)
 	EXPECT_EQ(CountOccurrences(fHost->ErrorText(), "faster than a person clicks"), 1u) << fHost->ErrorText();
 
 	// The pace comes back with time, as a person's next click does.
-	EXPECT_TRUE(Eventually([&] { return panel.Click(item, "Activate", &refusal); }, 5s, 50ms));
+	refusal.clear();
+	EXPECT_TRUE(Eventually([&] { return panel.Click(item, "Activate", &refusal); }, 5s, 50ms)) << refusal;
 }
 
 TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
