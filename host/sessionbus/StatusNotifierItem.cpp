@@ -125,8 +125,11 @@ void StatusNotifierItem::SendRegistration()
 	int r = sd_bus_message_new_method_call(fBus.get(), &call, kWatcher, kWatcherPath, kWatcher,
 	                                       "RegisterStatusNotifierItem");
 	MessageHandle owned(call);
+	// By the object's path, which names the caller's own connection: a watcher that is given
+	// the well-known name watches that name as well, and GNOME's AppIndicator extension then
+	// drops the properties it has just read and gives the item up.
 	if (r >= 0)
-		r = sd_bus_message_append(call, "s", fBusName.c_str());
+		r = sd_bus_message_append(call, "s", kPath);
 	sd_bus_slot* slot = nullptr;
 	if (r >= 0)
 		r = sd_bus_call_async(fBus.get(), &slot, call, OnRegistered, this, kRegistrationTimeout);

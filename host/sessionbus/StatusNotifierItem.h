@@ -1,8 +1,8 @@
 // One tray item in the desktop's panel: an org.kde.StatusNotifierItem at /StatusNotifierItem on
 // a connection of its own, under the name org.kde.StatusNotifierItem-<pid>-<n>, with its menu
 // (DbusMenu.h) at /MenuBar on the same connection. It registers with the
-// org.kde.StatusNotifierWatcher whenever it is told that one is there, and its name goes with it
-// (the watcher then forgets it).
+// org.kde.StatusNotifierWatcher whenever it is told that one is there, by its object path on
+// this connection, and its connection goes with it (the watcher then forgets it).
 //
 // The icon is the picture the view drew (IconPicture.h), at each size that panels draw it
 // (AtPanelSizes), as both IconPixmap and AttentionIconPixmap: whichever a panel shows, it shows

@@ -154,10 +154,10 @@ TEST_F(DesktopTrayTest, RegistersWhenAWatcherAppearsAndAgainWhenItRestarts)
 	{
 		FakeWatcher late;
 		ASSERT_TRUE(late.Serving());
-		EXPECT_TRUE(late.WaitForItems({item}));
+		EXPECT_TRUE(late.WaitForItems({panel.Registered(item)}));
 	}
 	FakeWatcher restarted;
-	EXPECT_TRUE(restarted.WaitForItems({item}));
+	EXPECT_TRUE(restarted.WaitForItems({panel.Registered(item)}));
 	EXPECT_EQ(restarted.Registrations(), 1);
 	std::string errors = fHost->ErrorText();
 	EXPECT_EQ(errors.find("no StatusNotifierWatcher"), errors.rfind("no StatusNotifierWatcher")) << errors;
@@ -169,7 +169,7 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 	PanelClient panel;
 	StartWithFeed({});
 	std::string item = panel.WaitForItem();
-	ASSERT_TRUE(watcher.WaitForItems({item}));
+	ASSERT_TRUE(watcher.WaitForItems({panel.Registered(item)}));
 	Await({"icon", "normal", "1"});
 	// The line is the tray's word; the bus front end has the picture through its own listener,
 	// and may have had the tray's before the view first drew.
@@ -393,7 +393,7 @@ TEST_F(DesktopTrayTest, AFloodOfClicksIsPacedAndSaidOnce)
 	PanelClient panel;
 	StartWithFeed(kRecords);
 	std::string item = panel.WaitForItem();
-	ASSERT_TRUE(watcher.WaitForItems({item}));
+	ASSERT_TRUE(watcher.WaitForItems({panel.Registered(item)}));
 	ASSERT_EQ(Requests(1), 1u);
 
 	int taken = 0;
@@ -417,7 +417,7 @@ TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 	PanelClient panel;
 	StartWithFeed(kRecords);
 	std::string item = panel.WaitForItem();
-	ASSERT_TRUE(watcher.WaitForItems({item}));
+	ASSERT_TRUE(watcher.WaitForItems({panel.Registered(item)}));
 	ASSERT_EQ(Requests(1), 1u);
 	for (size_t i = 0; i < kRecords.size(); i++)
 		Await({"sound", "Newsperch"});
