@@ -10,11 +10,14 @@ namespace acceptance {
 
 Rect Panel::Area(Screen& screen) const
 {
+	if (window == 0)
+		return drawn;
 	return screen.Viewable(window).value_or(Rect{});
 }
 
 testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopProgram& program,
-                                    bool statusNotifier, bool xembedTray, Panel* panel)
+                                    bool statusNotifier, bool xembedTray, Panel* panel,
+                                    std::chrono::milliseconds timeout)
 {
 	panel->name = program.Name();
 	panel->program = &program;
@@ -40,7 +43,7 @@ testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopPro
 			        missing += " the XEmbed tray selection;";
 		        return missing.empty();
 	        },
-	        kStartDeadline, 50ms);
+	        timeout, 50ms);
 	if (!program.Running())
 		return testing::AssertionFailure() << program.Name() << " ended:\n" << program.Log();
 	if (!ready) {

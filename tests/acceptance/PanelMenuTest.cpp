@@ -12,7 +12,7 @@ class PanelMenuTest : public DesktopTest, public testing::WithParamInterface<Pan
 protected:
 	void SetUp() override
 	{
-		StartDesktop({.bus = GetParam().bus});
+		StartDesktop(GetParam().desktop, GetParam().manager);
 		ASSERT_NO_FATAL_FAILURE(StartPanel(GetParam().recipe, GetParam().options));
 		StartHost();
 		fIcon = AwaitIcon();
@@ -105,6 +105,9 @@ TEST_P(MenuAfterNewsTest, TheFirstMenuAfterNewsOpensTheNewestItem)
 INSTANTIATE_TEST_SUITE_P(Panels, MenuChoiceTest,
                          testing::Values(kXfce, kXfceBottom, kLxqt, kTint2, kTint2Bottom), CaseName);
 INSTANTIATE_TEST_SUITE_P(Panels, MenuPlacementTest, testing::Values(kXfce, kXfceBottom, kLxqt), CaseName);
+// Plasma's menus are windows of their own (placed by Plasma, 3 pixels over its panel); GNOME Shell
+// draws its menus in its stage (SessionTest.cpp).
+INSTANTIATE_TEST_SUITE_P(Sessions, MenuChoiceTest, testing::Values(kPlasma), CaseName);
 // The display's own menu opens as the desktop's menus do: clear of the icon and of the panel, above
 // a panel at the bottom.
 INSTANTIATE_TEST_SUITE_P(XEmbedTrays, MenuPlacementTest, testing::Values(kTint2, kTint2Bottom), CaseName);

@@ -17,7 +17,7 @@ class TrayItemTest : public DesktopTest, public testing::WithParamInterface<Pane
 protected:
 	void SetUp() override
 	{
-		StartDesktop({.bus = GetParam().bus});
+		StartDesktop(GetParam().desktop, GetParam().manager);
 		ASSERT_NO_FATAL_FAILURE(StartPanel(GetParam().recipe, GetParam().options));
 		StartHost();
 		std::optional<Rect> icon = AwaitIcon();
@@ -110,6 +110,8 @@ TEST_P(TrayItemTest, DISABLED_NoSoundDeviceIsOneClearLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, TrayItemTest, testing::Values(kXfce, kLxqt), CaseName);
+// GNOME Shell's menus are drawn in its stage, not windows of their own: GnomeMenuTest.
+INSTANTIATE_TEST_SUITE_P(Sessions, TrayItemTest, testing::Values(kPlasma), CaseName);
 
 } // namespace
 } // namespace acceptance
