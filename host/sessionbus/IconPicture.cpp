@@ -5,7 +5,11 @@
 #include <Node.h>
 #include <NodeInfo.h>
 
+#include <PngFile.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 namespace DeskbarHost {
 
@@ -131,6 +135,56 @@ std::vector<uint8> RgbaBytes(const IconPicture& picture)
 		rgba[i + 3] = picture.argb[i];
 	}
 	return rgba;
+}
+
+std::string IconName(const IconPicture& picture)
+{
+	// FNV-1a over the size and the pixels: a name, not a secret.
+	uint64 hash = 14695981039346656037ull;
+	auto mix = [&](uint8 byte) { hash = (hash ^ byte) * 1099511628211ull; };
+	for (int32 value : {picture.width, picture.height}) {
+		for (int shift = 0; shift < 32; shift += 8)
+			mix(uint8(uint32(value) >> shift));
+	}
+	for (uint8 byte : picture.argb)
+		mix(byte);
+	char digits[17];
+	std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(hash));
+	return std::string("newsperch-") + digits;
+}
+
+namespace {
+
+std::string SizeFolder(const std::string& folder, int32 size)
+{
+	std::string side = std::to_string(size);
+	return folder + "/hicolor/" + side + "x" + side + "/apps";
+}
+
+} // namespace
+
+bool WriteThemeIcon(const std::string& folder, const std::string& name, const IconPicture& picture)
+{
+	for (const IconPicture& sized : AtPanelSizes(picture)) {
+		std::string place = SizeFolder(folder, sized.width);
+		std::error_code error;
+		std::filesystem::create_directories(place, error);
+		if (error || !WritePng(place + "/" + name + ".png", sized.width, sized.height, RgbaBytes(sized)))
+			return false;
+	}
+	return true;
+}
+
+void RemoveThemeIconsBut(const std::string& folder, const std::vector<std::string>& keep)
+{
+	for (int32 size : kPanelSizes) {
+		std::error_code error;
+		for (const auto& entry : std::filesystem::directory_iterator(SizeFolder(folder, size), error)) {
+			std::string stem = entry.path().stem().string();
+			if (std::find(keep.begin(), keep.end(), stem) == keep.end())
+				std::filesystem::remove(entry.path(), error);
+		}
+	}
 }
 
 } // namespace DeskbarHost

@@ -1,6 +1,9 @@
 #include "StatusNotifierItem.h"
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 namespace DeskbarHost {
 
@@ -33,6 +36,18 @@ int AppendPixmaps(sd_bus_message* m, const std::vector<IconPicture>& pictures)
 	return r < 0 ? r : sd_bus_message_close_container(m);
 }
 
+// A folder of this process's own, readable by the panels of the same user: in the runtime folder
+// where there is one (private, and gone with the session), else below the temporary folder.
+std::string MakeIconFolder()
+{
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	std::string base = runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp";
+	std::string pattern = base + "/newsperch-icons-XXXXXX";
+	if (mkdtemp(pattern.data()) == nullptr)
+		return "";
+	return pattern;
+}
+
 } // namespace
 
 StatusNotifierItem::StatusNotifierItem(BusLoop& loop, Identity identity, Hooks hooks,
@@ -48,6 +63,10 @@ StatusNotifierItem::~StatusNotifierItem()
 	fMenu.reset();
 	if (fBus != nullptr)
 		fLoop.Detach(fBus.get());
+	if (!fIconFolder.empty()) {
+		std::error_code error;
+		std::filesystem::remove_all(fIconFolder, error);
+	}
 }
 
 bool StatusNotifierItem::Open(std::string* error)
@@ -90,6 +109,8 @@ bool StatusNotifierItem::Open(std::string* error)
 	fBus = OpenSessionBus("tray-item", error);
 	if (fBus == nullptr)
 		return false;
+	// Without it the pixmaps still show the picture, scaled where a panel scales them.
+	fIconFolder = MakeIconFolder();
 	fMenu = std::make_unique<DbusMenu>(fLoop, fBus.get(), fMenuHooks);
 	sd_bus_slot* slot = nullptr;
 	int r = sd_bus_add_object_vtable(fBus.get(), &slot, kPath, kInterface, vtable, this);
@@ -174,6 +195,15 @@ void StatusNotifierItem::SetPicture(const IconPicture& picture)
 		return;
 	fPicture = picture;
 	fSizes = AtPanelSizes(picture);
+	fIconName.clear();
+	if (!fIconFolder.empty() && !picture.Empty()) {
+		std::string name = IconName(picture);
+		IconPicture other = Inverted(picture);
+		std::string otherName = IconName(other);
+		if (WriteThemeIcon(fIconFolder, name, picture) && WriteThemeIcon(fIconFolder, otherName, other))
+			fIconName = name;
+		RemoveThemeIconsBut(fIconFolder, {name, otherName});
+	}
 	Announce();
 }
 
@@ -228,6 +258,10 @@ int StatusNotifierItem::OnProperty(sd_bus*, const char*, const char*, const char
 		return sd_bus_message_append(reply, "i", int32(0));
 	if (name == "IconPixmap" || name == "AttentionIconPixmap")
 		return AppendPixmaps(reply, item->fSizes);
+	if (name == "IconName" || name == "AttentionIconName")
+		return sd_bus_message_append(reply, "s", item->fIconName.c_str());
+	if (name == "IconThemePath")
+		return sd_bus_message_append(reply, "s", item->fIconFolder.c_str());
 	if (name == "OverlayIconPixmap")
 		return AppendPixmaps(reply, {});
 	if (name == "IconAccessibleDesc")
@@ -252,8 +286,7 @@ int StatusNotifierItem::OnProperty(sd_bus*, const char*, const char*, const char
 		return sd_bus_message_append(reply, "b", 1);
 	if (name == "Menu")
 		return sd_bus_message_append(reply, "o", DbusMenu::kPath);
-	// IconName, IconThemePath, OverlayIconName, AttentionIconName, AttentionMovieName: the
-	// pixmaps say it all.
+	// OverlayIconName, AttentionMovieName: none.
 	return sd_bus_message_append(reply, "s", "");
 }
 

@@ -1,7 +1,12 @@
 // The tray in the whole desktop sessions, beyond what the panels' tables ask of every panel: the
 // menu that GNOME Shell draws in its own stage, and the desktops' own notification servers, whose
 // bubbles a person clicks.
+#include <set>
+
+#include "BusClient.h"
 #include "Eventually.h"
+#include "IconColours.h"
+#include "MenuDumper.h"
 #include "PanelCases.h"
 
 namespace acceptance {
@@ -103,11 +108,28 @@ INSTANTIATE_TEST_SUITE_P(Sessions, SessionTest, testing::Values(kPlasma, kGnome)
 // for a few seconds, and its message list is not read here.
 INSTANTIATE_TEST_SUITE_P(Sessions, SessionPollingTest, testing::Values(kPlasma), CaseName);
 
-// GNOME Shell draws the extension's menu in its stage, below the bar: a right click opens it, and
-// the keyboard goes through it as a person's does, Options, then Configure.
-class GnomeMenuTest : public SessionTest {};
+// GNOME Shell's top bar, which the shell draws in its own stage, menus included.
+class GnomeTopBarTest : public SessionTest {};
 
-TEST_P(GnomeMenuTest, OptionsConfigureOpensThePreferencesWindow)
+// At the bar's size, the picture's own colours only (as the shell draws them, four bits a
+// channel).
+TEST_P(GnomeTopBarTest, TheIconAtTheBarsSizeHasThePicturesOwnColours)
+{
+	std::optional<std::string> item = AwaitStatusNotifierItem(*fDesktop);
+	ASSERT_TRUE(item) << "no StatusNotifierItem on the bus";
+	BusClient bus(fDesktop->BusAddress());
+	std::vector<BusClient::Pixmap> pixmaps =
+	        bus.PixmapProperty(*item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap");
+	ASSERT_FALSE(pixmaps.empty());
+	Picture shown = fScreen->Shot(fIcon);
+	KeepShot("icon", shown, 8);
+	std::set<uint32_t> foreign = ForeignColours(shown, fPanelBefore->Crop(fIcon), pixmaps[0], 0xf0f0f0);
+	EXPECT_TRUE(foreign.empty()) << foreign.size() << " colours that the picture does not have, at " << fIcon;
+}
+
+// A right click opens the menu below the bar, and the keyboard goes through it as a person's
+// does, Options, then Configure.
+TEST_P(GnomeTopBarTest, OptionsConfigureOpensThePreferencesWindow)
 {
 	std::optional<Rect> menu =
 	        AwaitShown([&] { fScreen->Click(fIcon.CenterX(), fIcon.CenterY(), 3); }, "menu");
@@ -124,7 +146,7 @@ TEST_P(GnomeMenuTest, OptionsConfigureOpensThePreferencesWindow)
 	KeepShot("preferences", fScreen->Shot());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, GnomeMenuTest, testing::Values(kGnome), CaseName);
+INSTANTIATE_TEST_SUITE_P(Sessions, GnomeTopBarTest, testing::Values(kGnome), CaseName);
 
 } // namespace
 } // namespace acceptance

@@ -2,8 +2,13 @@
 // blinking on news, waybar's menu on a right click reaching the view, and mako showing the news.
 #include <unistd.h>
 
+#include <set>
+
+#include "BusClient.h"
 #include "Eventually.h"
 #include "HostOnDesktop.h"
+#include "IconColours.h"
+#include "MenuDumper.h"
 #include "Sway.h"
 
 namespace acceptance {
@@ -45,6 +50,7 @@ protected:
 		ASSERT_TRUE(fSway->StartInput());
 		std::optional<Picture> before = AwaitStill(fSway->Looker(), fSway->Bar(), 500ms, kAnswerDeadline);
 		ASSERT_TRUE(before);
+		fBefore = *before;
 		fHost = std::make_unique<HostOnDesktop>(*fDesktop, std::vector<FeedItem>{});
 		ASSERT_TRUE(fHost->Start());
 		std::optional<Rect> icon = AwaitChange(fSway->Looker(), *before, kAnswerDeadline);
@@ -88,6 +94,8 @@ protected:
 	std::unique_ptr<Desktop> fDesktop;
 	std::unique_ptr<Sway> fSway;
 	std::unique_ptr<HostOnDesktop> fHost;
+	// The bar before the host, and where it shows the icon.
+	Picture fBefore;
 	Rect fIcon;
 };
 
@@ -106,6 +114,23 @@ TEST_F(SwayTest, TheIconAppearsInWaybarAndBlinksOnNews)
 	ASSERT_GE(seen.size(), 2u) << "the icon does not blink";
 	for (size_t i = 0; i < seen.size(); i++)
 		Keep("blink-" + std::to_string(i), seen[i], 8);
+}
+
+// At waybar's size, the picture's own colours only. waybar 0.9 still draws the bird scaled to
+// fill its 24 pixels, with 26 colours the picture does not have, whether or not the item names
+// its icons in a theme folder.
+TEST_F(SwayTest, DISABLED_TheIconAtWaybarsSizeHasThePicturesOwnColours)
+{
+	std::optional<std::string> item = AwaitStatusNotifierItem(*fDesktop);
+	ASSERT_TRUE(item) << "no StatusNotifierItem on the bus";
+	BusClient bus(fDesktop->BusAddress());
+	std::vector<BusClient::Pixmap> pixmaps =
+	        bus.PixmapProperty(*item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap");
+	ASSERT_FALSE(pixmaps.empty());
+	Picture shown = fSway->Shot(fIcon);
+	Keep("icon", shown, 8);
+	std::set<uint32_t> foreign = ForeignColours(shown, fBefore.Crop(fIcon), pixmaps[0]);
+	EXPECT_TRUE(foreign.empty()) << foreign.size() << " colours that the picture does not have, at " << fIcon;
 }
 
 TEST_F(SwayTest, WaybarsMenuOpensThePreferences)
