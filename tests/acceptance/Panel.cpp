@@ -12,7 +12,12 @@ Rect Panel::Area(Screen& screen) const
 {
 	if (window == 0)
 		return drawn;
-	return screen.Viewable(window).value_or(Rect{});
+	std::optional<Rect> at = screen.Viewable(window);
+	if (!at)
+		return {};
+	if (sizedToItsIcons)
+		return {0, at->y, screen.Size().width, at->height};
+	return *at;
 }
 
 testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopProgram& program,

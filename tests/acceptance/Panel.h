@@ -31,6 +31,9 @@ struct Panel {
 	WindowId window = 0;
 	// Without a window: the part of the screen where the panel shows the tray's icons.
 	Rect drawn{};
+	// Whether it is as wide as its icons ask (trayer's --widthtype request): it then grows where
+	// an icon comes, and what a test compares is the screen's whole width at its rows.
+	bool sizedToItsIcons = false;
 
 	// Where it is on the screen now (a tray that sizes itself to its icons changes).
 	Rect Area(Screen& screen) const;

@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Panels, PanelIconTest, testing::Values(kXfce, kLxqt, kT
 // GTK trays size an icon by its WM_NORMAL_HINTS.
 INSTANTIATE_TEST_SUITE_P(GtkTrays, PanelIconTest, testing::Values(kXfceXEmbed), CaseName);
 INSTANTIATE_TEST_SUITE_P(Sessions, PanelIconTest, testing::Values(kPlasma, kGnome), CaseName);
-// trayer, run by this recipe, still finds the icon 1 pixel wide.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Trayer, PanelIconTest, testing::Values(kTrayer), CaseName);
+// trayer grows leftwards as the icon docks: the icon's place is found in the strip it grows into.
+INSTANTIATE_TEST_SUITE_P(Trayer, PanelIconTest, testing::Values(kTrayer), CaseName);
 
 // An XEmbed tray gives the icon a slot of its own size: the picture stands centred in it, on the
 // tray's own background.
