@@ -161,10 +161,44 @@ std::string SizeFolder(const std::string& folder, int32 size)
 	return folder + "/hicolor/" + side + "x" + side + "/apps";
 }
 
+// The theme's description of its folders. A panel that searches the item's folder alone (waybar)
+// finds the hicolor theme's own description nowhere else; one that searches it before the
+// system's folders takes this one for the icons of this folder.
+std::string ThemeIndex()
+{
+	std::string folders;
+	std::string sections;
+	for (int32 size : kPanelSizes) {
+		std::string side = std::to_string(size);
+		std::string folder = side + "x" + side + "/apps";
+		folders += (folders.empty() ? "" : ",") + folder;
+		sections += "\n[" + folder + "]\nSize=" + side + "\nContext=Applications\nType=Fixed\n";
+	}
+	return "[Icon Theme]\nName=Hicolor\nComment=Newsperch's tray icons\nDirectories=" + folders + "\n" +
+	       sections;
+}
+
+bool WriteThemeIndex(const std::string& folder)
+{
+	std::string path = folder + "/hicolor/index.theme";
+	std::error_code error;
+	if (std::filesystem::exists(path, error))
+		return true;
+	std::filesystem::create_directories(folder + "/hicolor", error);
+	std::string text = ThemeIndex();
+	FILE* file = error ? nullptr : std::fopen(path.c_str(), "w");
+	if (file == nullptr)
+		return false;
+	bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+	return std::fclose(file) == 0 && written;
+}
+
 } // namespace
 
 bool WriteThemeIcon(const std::string& folder, const std::string& name, const IconPicture& picture)
 {
+	if (!WriteThemeIndex(folder))
+		return false;
 	for (const IconPicture& sized : AtPanelSizes(picture)) {
 		std::string place = SizeFolder(folder, sized.width);
 		std::error_code error;

@@ -116,10 +116,9 @@ TEST_F(SwayTest, TheIconAppearsInWaybarAndBlinksOnNews)
 		Keep("blink-" + std::to_string(i), seen[i], 8);
 }
 
-// At waybar's size, the picture's own colours only. waybar 0.9 still draws the bird scaled to
-// fill its 24 pixels, with 26 colours the picture does not have, whether or not the item names
-// its icons in a theme folder.
-TEST_F(SwayTest, DISABLED_TheIconAtWaybarsSizeHasThePicturesOwnColours)
+// At waybar's size, the picture's own colours only: waybar, which searches the item's theme
+// folder alone, draws the 24 pixel icon it finds there (it scales the largest pixmap, else).
+TEST_F(SwayTest, TheIconAtWaybarsSizeHasThePicturesOwnColours)
 {
 	std::optional<std::string> item = AwaitStatusNotifierItem(*fDesktop);
 	ASSERT_TRUE(item) << "no StatusNotifierItem on the bus";
@@ -174,12 +173,20 @@ TEST_F(SwayTest, TheFirstMenuAfterNewsOpensTheNewestItem)
 TEST_F(SwayTest, MakoShowsTheNews)
 {
 	ServeNews({{"Saltbox 2.1", "Keeps your recipes", "http://www.wendra.example/app/30"}});
+	// The count comes with the sound, the item's name a moment later, when it has joined the
+	// view's menu: the notification is replaced then.
+	const std::string want = "1 new\nSaltbox 2.1 - Keeps your recipes";
 	std::vector<ServerNotification> shown;
-	ASSERT_TRUE(
-	        Eventually([&] { return !(shown = fSway->MakoNotifications()).empty(); }, kAnswerDeadline, 100ms))
-	        << "mako shows nothing";
+	EXPECT_TRUE(Eventually(
+	        [&] {
+		        shown = fSway->MakoNotifications();
+		        return shown.size() == 1 && shown[0].body == want;
+	        },
+	        kAnswerDeadline, 100ms));
+	ASSERT_FALSE(shown.empty()) << "mako shows nothing";
+	EXPECT_EQ(shown.size(), 1u);
 	EXPECT_EQ(shown[0].summary, "Newsperch");
-	EXPECT_EQ(shown[0].body, "1 new\nSaltbox 2.1 - Keeps your recipes");
+	EXPECT_EQ(shown[0].body, want);
 	Keep("screen", fSway->Shot(kScreen));
 }
 
