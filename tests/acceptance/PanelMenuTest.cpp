@@ -60,6 +60,7 @@ TEST_P(MenuChoiceTest, OptionsConfigureOpensThePreferencesWindow)
 	std::optional<Rect> at = fScreen->Viewable(*submenu);
 	ASSERT_TRUE(at && AwaitStill(fScreen->Looker(), *at, 500ms, kAnswerDeadline));
 	KeepShot("submenu", fScreen->Shot(*at));
+	KeepShot("submenu-screen", fScreen->Shot());
 	fScreen->Click(at->CenterX(), at->y + kFirstRow, 1);
 	std::vector<std::string> shown = fHost->Await({"window", "shown"});
 	ASSERT_GT(shown.size(), 3u);

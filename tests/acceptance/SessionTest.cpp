@@ -137,7 +137,12 @@ TEST_P(GnomeTopBarTest, OptionsConfigureOpensThePreferencesWindow)
 	EXPECT_FALSE(menu->Overlaps(fIcon)) << "the menu " << *menu << " covers the icon " << fIcon;
 	fHost->Await({"menu"});
 	// The first entry, Options, opens its submenu in place; its first entry is Configure.
-	for (const char* key : {"Down", "Return", "Down", "Return"})
+	std::optional<Picture> closed = AwaitStill(fScreen->Looker(), *menu, 500ms, kAnswerDeadline);
+	for (const char* key : {"Down", "Return"})
+		fScreen->Key(key);
+	if (closed && AwaitChange(fScreen->Looker(), *closed, kAnswerDeadline))
+		KeepShot("submenu-screen", fScreen->Shot());
+	for (const char* key : {"Down", "Return"})
 		fScreen->Key(key);
 	std::vector<std::string> shown = fHost->Await({"window", "shown"});
 	ASSERT_GT(shown.size(), 3u);
