@@ -201,9 +201,18 @@ bool WriteThemeIcon(const std::string& folder, const std::string& name, const Ic
 		return false;
 	for (const IconPicture& sized : AtPanelSizes(picture)) {
 		std::string place = SizeFolder(folder, sized.width);
+		std::string path = place + "/" + name + ".png";
 		std::error_code error;
+		// The name says the pixels: a file that is there already holds them.
+		if (std::filesystem::exists(path, error))
+			continue;
 		std::filesystem::create_directories(place, error);
-		if (error || !WritePng(place + "/" + name + ".png", sized.width, sized.height, RgbaBytes(sized)))
+		// Under its name only once it is whole, as a panel may read it at any moment.
+		std::string partial = path + ".partial";
+		if (error || !WritePng(partial, sized.width, sized.height, RgbaBytes(sized)))
+			return false;
+		std::filesystem::rename(partial, path, error);
+		if (error)
 			return false;
 	}
 	return true;

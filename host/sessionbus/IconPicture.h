@@ -62,7 +62,8 @@ std::string IconName(const IconPicture& picture);
 // Writes the picture as the icon `name` at each of kPanelSizes into `folder` laid out as the
 // hicolor theme's folders are (<folder>/hicolor/22x22/apps/<name>.png, with the theme's
 // index.theme), so that a panel that looks names up in a theme path finds the size it draws at
-// and scales nothing. False when a file could not be written.
+// and scales nothing. A file that is there already is kept; each new one appears whole. False
+// when a file could not be written.
 bool WriteThemeIcon(const std::string& folder, const std::string& name, const IconPicture& picture);
 
 // Removes every icon in a folder that WriteThemeIcon wrote to whose name is not in `keep`.

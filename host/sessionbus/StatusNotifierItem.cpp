@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace DeskbarHost {
@@ -198,11 +199,18 @@ void StatusNotifierItem::SetPicture(const IconPicture& picture)
 	fIconName.clear();
 	if (!fIconFolder.empty() && !picture.Empty()) {
 		std::string name = IconName(picture);
-		IconPicture other = Inverted(picture);
-		std::string otherName = IconName(other);
-		if (WriteThemeIcon(fIconFolder, name, picture) && WriteThemeIcon(fIconFolder, otherName, other))
+		if (std::find(fIconNames.begin(), fIconNames.end(), name) == fIconNames.end()) {
+			// The blink's other half with it, before a panel asks for it; the pictures before
+			// these go.
+			IconPicture other = Inverted(picture);
+			fIconNames = {name, IconName(other)};
+			if (!WriteThemeIcon(fIconFolder, name, picture) ||
+			    !WriteThemeIcon(fIconFolder, fIconNames[1], other))
+				fIconNames.clear();
+			RemoveThemeIconsBut(fIconFolder, fIconNames);
+		}
+		if (!fIconNames.empty())
 			fIconName = name;
-		RemoveThemeIconsBut(fIconFolder, {name, otherName});
 	}
 	Announce();
 }

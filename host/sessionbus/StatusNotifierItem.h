@@ -116,10 +116,12 @@ private:
 	bool fWantsRegistration = false;
 	IconPicture fPicture;
 	std::vector<IconPicture> fSizes;
-	// The theme folder of the picture's icons (empty where none could be made), and the name of
-	// the picture there (empty while it is not written).
+	// The theme folder of the picture's icons (empty where none could be made), the name of the
+	// picture there (empty while it is not written), and the names written: the picture's and
+	// its inversion's.
 	std::string fIconFolder;
 	std::string fIconName;
+	std::vector<std::string> fIconNames;
 	// The pictures as the last NewIcon and NewAttentionIcon told them.
 	IconPicture fIconSaid;
 	IconPicture fAttentionIconSaid;
