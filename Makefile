@@ -4,7 +4,7 @@ FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all test test-plain test-sanitize test-tsan fuzz bench run screenshots install uninstall package clean
+.PHONY: all test test-plain test-sanitize test-tsan fuzz bench acceptance run screenshots install uninstall package clean
 
 all: build/build.ninja
 	cmake --build build -j $(JOBS)
@@ -33,9 +33,10 @@ build-fuzz/build.ninja:
 # then each fuzzer briefly.
 test: test-plain test-sanitize test-tsan fuzz
 
+# The whole desktop sessions' tests (label desktop-sessions) are `make acceptance`'s.
 test-plain: build/build.ninja
 	cmake --build build -j $(JOBS)
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	ctest --test-dir build --output-on-failure -j $(JOBS) -LE desktop-sessions
 
 test-sanitize: build-sanitize/build.ninja
 	cmake --build build-sanitize -j $(JOBS)
@@ -58,6 +59,14 @@ bench:
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS) --target benchmarks
 	sh cmake/run-benchmarks.sh build $(BENCH_CPU) $(BENCH_REPETITIONS)
+
+# The tray in whole desktop sessions, KDE Plasma and GNOME Shell, each started on a private desktop
+# of its own (minutes, not seconds, on a loaded machine); it also installs them.
+acceptance:
+	bash cmake/install-dependencies.sh acceptance
+	test -f build/build.ninja || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS) --target acceptance_test
+	ctest --test-dir build --output-on-failure -L desktop-sessions
 
 # The tray on a local demo feed, in this terminal; see the README for what to type.
 run: build/build.ninja

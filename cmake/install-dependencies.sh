@@ -2,15 +2,17 @@
 # Installs the Debian packages that building and testing need and that this machine lacks:
 # nothing at all when every one is there. Run by the Makefile before it first configures a
 # build folder, and by CI. With the argument "bench" it also installs the libraries that the
-# comparison benchmarks measure us against (`make bench`); nothing else needs them.
+# comparison benchmarks measure us against (`make bench`); with "acceptance" the whole desktop
+# sessions that `make acceptance` runs the tray in; nothing else needs them.
 set -euo pipefail
 
 packages=(make cmake ninja-build g++ libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
 # Installing and packaging: entries checked, the package's dependencies found (dpkg-shlibdeps,
 # and file, with which CPack picks the programs out), the package checked.
 packages+=(desktop-file-utils dpkg-dev file lintian)
-# The desktop tray: sd-bus, libcanberra, and for its tests a session bus and the sound theme.
-packages+=(pkg-config libsystemd-dev libcanberra-dev dbus sound-theme-freedesktop)
+# The desktop tray: sd-bus, libcanberra and alsa-lib, and for its tests a session bus and the sound
+# theme.
+packages+=(pkg-config libsystemd-dev libcanberra-dev libasound2-dev dbus sound-theme-freedesktop)
 # The X display front end and its tests: Xlib with XShm, XTest, FreeType with the faces found
 # through fontconfig, the DejaVu faces, and Xvfb servers of the tests' own.
 packages+=(libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev xvfb fonts-dejavu-core
@@ -28,6 +30,14 @@ packages+=(openbox fluxbox xfwm4 xfce4-panel xfconf lxqt-panel tint2 trayer duns
 packages+=(xdotool xsel)
 if [[ "${1:-}" == bench ]]; then
 	packages+=(libinih-dev libglib2.0-dev libssl-dev util-linux curl)
+fi
+# KDE Plasma: KWin, kded5 (the StatusNotifierWatcher), plasmashell with the desktop's shell
+# package, and plasma-pa, without whose volume module the notifications applet shows no popups.
+# GNOME Shell with the AppIndicator extension, gjs, which runs the shell's notification service,
+# and dconf with gsettings, through which the extension is turned on.
+if [[ "${1:-}" == acceptance ]]; then
+	packages+=(kwin-x11 kded5 plasma-workspace plasma-desktop-data plasma-pa gnome-shell
+		gnome-shell-extension-appindicator gjs dconf-service libglib2.0-bin)
 fi
 missing=()
 for p in "${packages[@]}"; do

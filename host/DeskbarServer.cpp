@@ -177,6 +177,11 @@ void DeskbarServer::Drop(uint64 key)
 	auto found = fConnections.find(key);
 	if (found == fConnections.end())
 		return;
+	// What the peer sent and we never read would make the close a reset: the peer that is pushed
+	// out or timed out sees the end of the connection instead.
+	char discard[4096];
+	for (int i = 0; i < 16 && recv(found->second.fd, discard, sizeof(discard), MSG_DONTWAIT) > 0; i++) {
+	}
 	close(found->second.fd);
 	fLoop.Cancel(found->second.watch);
 	fLoop.Cancel(found->second.deadline);

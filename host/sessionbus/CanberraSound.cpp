@@ -2,20 +2,15 @@
 
 #include <canberra.h>
 
-#include <cstdio>
+#include "AlsaOutput.h"
+#include "CanberraDrivers.h"
+#include "Troubles.h"
 
 namespace DeskbarHost {
 
 CanberraSound::CanberraSound() : CanberraSound(Options()) {}
 
-CanberraSound::CanberraSound(Options options) : fOptions(std::move(options))
-{
-	if (!fOptions.complain) {
-		fOptions.complain = [](const std::string& text) {
-			std::fprintf(stderr, "deskbar: %s\n", text.c_str());
-		};
-	}
-}
+CanberraSound::CanberraSound(Options options) : fOptions(std::move(options)) {}
 
 CanberraSound::~CanberraSound()
 {
@@ -61,42 +56,97 @@ void CanberraSound::Run()
 		}
 		PlayNow(request);
 	}
+	// Ends the sound that plays, if any, and waits for its player to let go of the context.
+	Close();
+}
+
+void CanberraSound::PlayNow(const Request& request)
+{
+	int result = PlayOnce(request);
+	std::string missing;
+	if (result != CA_SUCCESS) {
+		// libcanberra answers "not found" alike for a sound the theme lacks and for an output
+		// that is not there; the output, looked at apart, tells which.
+		missing = result == CA_ERROR_DISCONNECTED ? "no sound server" : MissingAlsaOutput();
+		// An output that came between the play and the look plays it now; one that did not
+		// leaves the fault with the sound.
+		if (missing.empty() && result == CA_ERROR_NOTFOUND)
+			result = PlayOnce(request);
+	}
+	if (result == CA_SUCCESS) {
+		Played(request.soundId);
+	} else if (!missing.empty()) {
+		// The next sound opens libcanberra anew, which tries its drivers in their order again: a
+		// sound server that has come since is found.
+		Close();
+		Trouble("", "cannot play sounds: " + missing);
+	} else {
+		Trouble(request.soundId,
+		        "cannot play the sound \"" + request.soundId + "\" for \"" + request.eventName + "\": " +
+		                (result == CA_ERROR_NOTFOUND ? "it is not in the sound theme" : ca_strerror(result)));
+	}
+	if (fOptions.played)
+		fOptions.played(request.soundId, result);
+}
+
+int CanberraSound::PlayOnce(const Request& request)
+{
+	int result = Open();
+	if (result == CA_SUCCESS)
+		result = ca_context_play(fContext, 0, CA_PROP_EVENT_ID, request.soundId.c_str(),
+		                         CA_PROP_EVENT_DESCRIPTION, request.eventName.c_str(), nullptr);
+	return result;
+}
+
+int CanberraSound::Open()
+{
+	if (fContext != nullptr)
+		return CA_SUCCESS;
+	// Before libcanberra's driver first reaches ALSA, which would write its steps otherwise.
+	SilenceAlsa();
+	int result = ca_context_create(&fContext);
+	if (result == CA_SUCCESS)
+		result = ca_context_change_props(fContext, CA_PROP_APPLICATION_NAME, "Deskbar", nullptr);
+	if (result == CA_SUCCESS)
+		result = ca_context_open(fContext);
+	if (result == CA_SUCCESS)
+		KeepCanberraDriversLoaded();
+	else
+		Close();
+	return result;
+}
+
+void CanberraSound::Close()
+{
 	if (fContext != nullptr)
 		ca_context_destroy(fContext);
 	fContext = nullptr;
 }
 
-void CanberraSound::PlayNow(const Request& request)
+void CanberraSound::Trouble(const std::string& soundId, const std::string& line)
 {
-	int result = CA_SUCCESS;
-	if (fContext == nullptr) {
-		result = ca_context_create(&fContext);
-		if (result == CA_SUCCESS)
-			result = ca_context_change_props(fContext, CA_PROP_APPLICATION_NAME, "Deskbar", nullptr);
-		if (result == CA_SUCCESS)
-			result = ca_context_open(fContext);
-		if (result != CA_SUCCESS && fContext != nullptr) {
-			// Opened again with the next sound: a sound server may have come meanwhile.
-			ca_context_destroy(fContext);
-			fContext = nullptr;
-		}
-	}
-	if (result == CA_SUCCESS)
-		result = ca_context_play(fContext, 0, CA_PROP_EVENT_ID, request.soundId.c_str(),
-		                         CA_PROP_EVENT_DESCRIPTION, request.eventName.c_str(), nullptr);
-	if (result != CA_SUCCESS)
-		Complain("cannot play the sound \"" + request.soundId + "\" for \"" + request.eventName +
-		         "\": " + ca_strerror(result));
-	if (fOptions.played)
-		fOptions.played(request.soundId, result);
+	if (line == fTrouble)
+		return;
+	fTrouble = line;
+	fTroubleSound = soundId;
+	Say(line);
 }
 
-void CanberraSound::Complain(const std::string& text)
+void CanberraSound::Played(const std::string& soundId)
 {
-	if (fComplained)
+	if (fTrouble.empty() || (!fTroubleSound.empty() && fTroubleSound != soundId))
 		return;
-	fComplained = true;
-	fOptions.complain(text);
+	fTrouble.clear();
+	Say(fTroubleSound.empty() ? "sounds play again" : "the sound \"" + soundId + "\" plays again");
+	fTroubleSound.clear();
+}
+
+void CanberraSound::Say(const std::string& line)
+{
+	if (fOptions.say)
+		fOptions.say(line);
+	else
+		SayTrouble(line);
 }
 
 } // namespace DeskbarHost

@@ -1,6 +1,14 @@
 // Plays sounds of the freedesktop sound theme ("message-new-instant") through libcanberra, on a
 // thread of its own, so that a slow or absent sound server never holds the thread that played
-// the event. The first failure is said once; later ones are silent.
+// the event.
+//
+// Its troubles are said when they start and once when they end, not at every sound: without a
+// sound device (or server) one line says which is missing, the libraries' own messages are kept
+// off standard error, and "sounds play again" follows the first sound that plays after. A sound
+// that is not in the theme is said once until another trouble is said or that sound plays.
+// While the output is missing, each sound asked tries it again from the start (libcanberra
+// opened anew, a sound server first): nothing else looks for a device or a server, neither the
+// disk nor the bus, so a device or server that appears plays the next sound.
 #pragma once
 
 #include <condition_variable>
@@ -17,8 +25,8 @@ namespace DeskbarHost {
 class CanberraSound {
 public:
 	struct Options {
-		// Says a failure (on standard error by default).
-		std::function<void(const std::string&)> complain;
+		// Says one line of a trouble (SayTrouble by default); on the sound's thread.
+		std::function<void(const std::string&)> say;
 		// Told libcanberra's answer (0: it plays) to each play; on the sound's thread.
 		std::function<void(const std::string& soundId, int result)> played;
 	};
@@ -33,7 +41,7 @@ public:
 	// Queues the theme's sound `soundId` for the event `eventName` and returns at once. The
 	// thread starts with the first play, and libcanberra is opened then.
 	void Play(const std::string& soundId, const std::string& eventName);
-	// Drops what is still queued and waits for the thread.
+	// Drops what is still queued, ends a sound that plays and waits for the thread.
 	void Stop();
 
 private:
@@ -43,7 +51,14 @@ private:
 	};
 	void Run();
 	void PlayNow(const Request& request);
-	void Complain(const std::string& text);
+	int PlayOnce(const Request& request);
+	int Open();
+	void Close();
+	// A trouble of the sound `soundId`, or of every sound when that is empty.
+	void Trouble(const std::string& soundId, const std::string& line);
+	void Played(const std::string& soundId);
+	// Every line said goes through here.
+	void Say(const std::string& line);
 
 	Options fOptions;
 	std::mutex fLock;
@@ -53,9 +68,11 @@ private:
 	bool fStopping = false;
 	std::thread fThread;
 
-	// The sound's thread only.
+	// The sound's thread only: the context while it works, and the trouble said last (empty when
+	// none) with the sound it is about.
 	ca_context* fContext = nullptr;
-	bool fComplained = false;
+	std::string fTrouble;
+	std::string fTroubleSound;
 };
 
 } // namespace DeskbarHost

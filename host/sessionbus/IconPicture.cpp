@@ -5,7 +5,11 @@
 #include <Node.h>
 #include <NodeInfo.h>
 
+#include <PngFile.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 namespace DeskbarHost {
 
@@ -131,6 +135,99 @@ std::vector<uint8> RgbaBytes(const IconPicture& picture)
 		rgba[i + 3] = picture.argb[i];
 	}
 	return rgba;
+}
+
+std::string IconName(const IconPicture& picture)
+{
+	// FNV-1a over the size and the pixels: a name, not a secret.
+	uint64 hash = 14695981039346656037ull;
+	auto mix = [&](uint8 byte) { hash = (hash ^ byte) * 1099511628211ull; };
+	for (int32 value : {picture.width, picture.height}) {
+		for (int shift = 0; shift < 32; shift += 8)
+			mix(uint8(uint32(value) >> shift));
+	}
+	for (uint8 byte : picture.argb)
+		mix(byte);
+	char digits[17];
+	std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(hash));
+	return std::string("newsperch-") + digits;
+}
+
+namespace {
+
+std::string SizeFolder(const std::string& folder, int32 size)
+{
+	std::string side = std::to_string(size);
+	return folder + "/hicolor/" + side + "x" + side + "/apps";
+}
+
+// The theme's description of its folders. A panel that searches the item's folder alone (waybar)
+// finds the hicolor theme's own description nowhere else; one that searches it before the
+// system's folders takes this one for the icons of this folder.
+std::string ThemeIndex()
+{
+	std::string folders;
+	std::string sections;
+	for (int32 size : kPanelSizes) {
+		std::string side = std::to_string(size);
+		std::string folder = side + "x" + side + "/apps";
+		folders += (folders.empty() ? "" : ",") + folder;
+		sections += "\n[" + folder + "]\nSize=" + side + "\nContext=Applications\nType=Fixed\n";
+	}
+	return "[Icon Theme]\nName=Hicolor\nComment=Newsperch's tray icons\nDirectories=" + folders + "\n" +
+	       sections;
+}
+
+bool WriteThemeIndex(const std::string& folder)
+{
+	std::string path = folder + "/hicolor/index.theme";
+	std::error_code error;
+	if (std::filesystem::exists(path, error))
+		return true;
+	std::filesystem::create_directories(folder + "/hicolor", error);
+	std::string text = ThemeIndex();
+	FILE* file = error ? nullptr : std::fopen(path.c_str(), "w");
+	if (file == nullptr)
+		return false;
+	bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+	return std::fclose(file) == 0 && written;
+}
+
+} // namespace
+
+bool WriteThemeIcon(const std::string& folder, const std::string& name, const IconPicture& picture)
+{
+	if (!WriteThemeIndex(folder))
+		return false;
+	for (const IconPicture& sized : AtPanelSizes(picture)) {
+		std::string place = SizeFolder(folder, sized.width);
+		std::string path = place + "/" + name + ".png";
+		std::error_code error;
+		// The name says the pixels: a file that is there already holds them.
+		if (std::filesystem::exists(path, error))
+			continue;
+		std::filesystem::create_directories(place, error);
+		// Under its name only once it is whole, as a panel may read it at any moment.
+		std::string partial = path + ".partial";
+		if (error || !WritePng(partial, sized.width, sized.height, RgbaBytes(sized)))
+			return false;
+		std::filesystem::rename(partial, path, error);
+		if (error)
+			return false;
+	}
+	return true;
+}
+
+void RemoveThemeIconsBut(const std::string& folder, const std::vector<std::string>& keep)
+{
+	for (int32 size : kPanelSizes) {
+		std::error_code error;
+		for (const auto& entry : std::filesystem::directory_iterator(SizeFolder(folder, size), error)) {
+			std::string stem = entry.path().stem().string();
+			if (std::find(keep.begin(), keep.end(), stem) == keep.end())
+				std::filesystem::remove(entry.path(), error);
+		}
+	}
 }
 
 } // namespace DeskbarHost

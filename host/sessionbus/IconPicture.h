@@ -55,4 +55,18 @@ IconPicture Inverted(const IconPicture& picture);
 // The same pixels as R, G, B, A bytes (a notification's "image-data").
 std::vector<uint8> RgbaBytes(const IconPicture& picture);
 
+// The name of a picture as an icon of a theme: the same for the same pixels, another for others
+// (panels keep an icon they found by its name), "newsperch-" and 16 hexadecimal digits.
+std::string IconName(const IconPicture& picture);
+
+// Writes the picture as the icon `name` at each of kPanelSizes into `folder` laid out as the
+// hicolor theme's folders are (<folder>/hicolor/22x22/apps/<name>.png, with the theme's
+// index.theme), so that a panel that looks names up in a theme path finds the size it draws at
+// and scales nothing. A file that is there already is kept; each new one appears whole. False
+// when a file could not be written.
+bool WriteThemeIcon(const std::string& folder, const std::string& name, const IconPicture& picture);
+
+// Removes every icon in a folder that WriteThemeIcon wrote to whose name is not in `keep`.
+void RemoveThemeIconsBut(const std::string& folder, const std::vector<std::string>& keep);
+
 } // namespace DeskbarHost

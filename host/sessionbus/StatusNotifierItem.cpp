@@ -1,6 +1,10 @@
 #include "StatusNotifierItem.h"
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace DeskbarHost {
 
@@ -33,6 +37,18 @@ int AppendPixmaps(sd_bus_message* m, const std::vector<IconPicture>& pictures)
 	return r < 0 ? r : sd_bus_message_close_container(m);
 }
 
+// A folder of this process's own, readable by the panels of the same user: in the runtime folder
+// where there is one (private, and gone with the session), else below the temporary folder.
+std::string MakeIconFolder()
+{
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	std::string base = runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp";
+	std::string pattern = base + "/newsperch-icons-XXXXXX";
+	if (mkdtemp(pattern.data()) == nullptr)
+		return "";
+	return pattern;
+}
+
 } // namespace
 
 StatusNotifierItem::StatusNotifierItem(BusLoop& loop, Identity identity, Hooks hooks,
@@ -48,6 +64,10 @@ StatusNotifierItem::~StatusNotifierItem()
 	fMenu.reset();
 	if (fBus != nullptr)
 		fLoop.Detach(fBus.get());
+	if (!fIconFolder.empty()) {
+		std::error_code error;
+		std::filesystem::remove_all(fIconFolder, error);
+	}
 }
 
 bool StatusNotifierItem::Open(std::string* error)
@@ -90,6 +110,8 @@ bool StatusNotifierItem::Open(std::string* error)
 	fBus = OpenSessionBus("tray-item", error);
 	if (fBus == nullptr)
 		return false;
+	// Without it the pixmaps still show the picture, scaled where a panel scales them.
+	fIconFolder = MakeIconFolder();
 	fMenu = std::make_unique<DbusMenu>(fLoop, fBus.get(), fMenuHooks);
 	sd_bus_slot* slot = nullptr;
 	int r = sd_bus_add_object_vtable(fBus.get(), &slot, kPath, kInterface, vtable, this);
@@ -125,8 +147,11 @@ void StatusNotifierItem::SendRegistration()
 	int r = sd_bus_message_new_method_call(fBus.get(), &call, kWatcher, kWatcherPath, kWatcher,
 	                                       "RegisterStatusNotifierItem");
 	MessageHandle owned(call);
+	// By the object's path, which names the caller's own connection: a watcher that is given
+	// the well-known name watches that name as well, and GNOME's AppIndicator extension then
+	// drops the properties it has just read and gives the item up.
 	if (r >= 0)
-		r = sd_bus_message_append(call, "s", fBusName.c_str());
+		r = sd_bus_message_append(call, "s", kPath);
 	sd_bus_slot* slot = nullptr;
 	if (r >= 0)
 		r = sd_bus_call_async(fBus.get(), &slot, call, OnRegistered, this, kRegistrationTimeout);
@@ -171,6 +196,22 @@ void StatusNotifierItem::SetPicture(const IconPicture& picture)
 		return;
 	fPicture = picture;
 	fSizes = AtPanelSizes(picture);
+	fIconName.clear();
+	if (!fIconFolder.empty() && !picture.Empty()) {
+		std::string name = IconName(picture);
+		if (std::find(fIconNames.begin(), fIconNames.end(), name) == fIconNames.end()) {
+			// The blink's other half with it, before a panel asks for it; the pictures before
+			// these go.
+			IconPicture other = Inverted(picture);
+			fIconNames = {name, IconName(other)};
+			if (!WriteThemeIcon(fIconFolder, name, picture) ||
+			    !WriteThemeIcon(fIconFolder, fIconNames[1], other))
+				fIconNames.clear();
+			RemoveThemeIconsBut(fIconFolder, fIconNames);
+		}
+		if (!fIconNames.empty())
+			fIconName = name;
+	}
 	Announce();
 }
 
@@ -225,6 +266,10 @@ int StatusNotifierItem::OnProperty(sd_bus*, const char*, const char*, const char
 		return sd_bus_message_append(reply, "i", int32(0));
 	if (name == "IconPixmap" || name == "AttentionIconPixmap")
 		return AppendPixmaps(reply, item->fSizes);
+	if (name == "IconName" || name == "AttentionIconName")
+		return sd_bus_message_append(reply, "s", item->fIconName.c_str());
+	if (name == "IconThemePath")
+		return sd_bus_message_append(reply, "s", item->fIconFolder.c_str());
 	if (name == "OverlayIconPixmap")
 		return AppendPixmaps(reply, {});
 	if (name == "IconAccessibleDesc")
@@ -249,8 +294,7 @@ int StatusNotifierItem::OnProperty(sd_bus*, const char*, const char*, const char
 		return sd_bus_message_append(reply, "b", 1);
 	if (name == "Menu")
 		return sd_bus_message_append(reply, "o", DbusMenu::kPath);
-	// IconName, IconThemePath, OverlayIconName, AttentionIconName, AttentionMovieName: the
-	// pixmaps say it all.
+	// OverlayIconName, AttentionMovieName: none.
 	return sd_bus_message_append(reply, "s", "");
 }
 

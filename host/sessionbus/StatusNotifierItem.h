@@ -1,12 +1,16 @@
 // One tray item in the desktop's panel: an org.kde.StatusNotifierItem at /StatusNotifierItem on
 // a connection of its own, under the name org.kde.StatusNotifierItem-<pid>-<n>, with its menu
 // (DbusMenu.h) at /MenuBar on the same connection. It registers with the
-// org.kde.StatusNotifierWatcher whenever it is told that one is there, and its name goes with it
-// (the watcher then forgets it).
+// org.kde.StatusNotifierWatcher whenever it is told that one is there, by its object path on
+// this connection, and its connection goes with it (the watcher then forgets it).
 //
 // The icon is the picture the view drew (IconPicture.h), at each size that panels draw it
 // (AtPanelSizes), as both IconPixmap and AttentionIconPixmap: whichever a panel shows, it shows
-// the view as it is. Status is Active or NeedsAttention, never Passive, which some panels hide.
+// the view as it is. The same pictures are icons of a theme in a private folder of the item's
+// (IconThemePath, IconName and AttentionIconName, a name for each picture): a panel that scales
+// the largest pixmap to its size (xfce4-panel) looks a name up at the size it draws instead. The
+// picture inverted by the blink is written with it, before a panel asks for it. Status is Active or
+// NeedsAttention, never Passive, which some panels hide.
 //
 // Panels re-read on each signal what it announces (some of them every property), so each change
 // goes out as one signal, for the property that the panels draw at the time: NewIcon while the
@@ -54,7 +58,7 @@ public:
 	};
 
 	StatusNotifierItem(BusLoop& loop, Identity identity, Hooks hooks, DbusMenu::Hooks menuHooks);
-	// Releases the name and closes the connection.
+	// Releases the name, closes the connection and removes the icons' folder.
 	~StatusNotifierItem();
 	StatusNotifierItem(const StatusNotifierItem&) = delete;
 	StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -112,6 +116,12 @@ private:
 	bool fWantsRegistration = false;
 	IconPicture fPicture;
 	std::vector<IconPicture> fSizes;
+	// The theme folder of the picture's icons (empty where none could be made), the name of the
+	// picture there (empty while it is not written), and the names written: the picture's and
+	// its inversion's.
+	std::string fIconFolder;
+	std::string fIconName;
+	std::vector<std::string> fIconNames;
 	// The pictures as the last NewIcon and NewAttentionIcon told them.
 	IconPicture fIconSaid;
 	IconPicture fAttentionIconSaid;

@@ -84,6 +84,19 @@ std::vector<std::string> BusClient::Names()
 	return names;
 }
 
+bool BusClient::StartService(const std::string& name)
+{
+	if (fBus == nullptr)
+		return false;
+	sd_bus_error error = SD_BUS_ERROR_NULL;
+	sd_bus_message* reply = nullptr;
+	bool started = sd_bus_call_method(fBus, kBus, kBusPath, kBus, "StartServiceByName", &error, &reply, "su",
+	                                  name.c_str(), uint32_t(0)) >= 0;
+	sd_bus_message_unref(reply);
+	sd_bus_error_free(&error);
+	return started;
+}
+
 bool BusClient::AwaitOwner(const std::string& name, std::chrono::milliseconds timeout, bool owned)
 {
 	return Eventually([&] { return HasOwner(name) == owned; }, timeout, std::chrono::milliseconds(20));

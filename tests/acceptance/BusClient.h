@@ -29,6 +29,8 @@ public:
 	std::optional<pid_t> OwnerPid(const std::string& name);
 	// Every name on the bus, unique ones included.
 	std::vector<std::string> Names();
+	// Has the bus start the service that `name` is activatable as (StartServiceByName).
+	bool StartService(const std::string& name);
 	// Waits until `name` has an owner (or, with `owned` false, has none).
 	bool AwaitOwner(const std::string& name, std::chrono::milliseconds timeout, bool owned = true);
 	// A string property of an object, or nullopt when it cannot be read.

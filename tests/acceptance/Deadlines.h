@@ -12,5 +12,8 @@ inline constexpr std::chrono::seconds kStartDeadline{30};
 // A program to answer what a person did: a menu to open, a window or a line to come, a picture
 // to settle.
 inline constexpr std::chrono::seconds kAnswerDeadline{20};
+// A whole desktop session (Plasma, GNOME Shell) to be up: it starts many programs and services,
+// seconds on a quiet machine and minutes on a loaded one.
+inline constexpr std::chrono::seconds kSessionStartDeadline{180};
 
 } // namespace acceptance

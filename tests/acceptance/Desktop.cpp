@@ -14,14 +14,14 @@ Desktop::Desktop(DesktopOptions options) : fUser(options.user)
 		fTrouble = "no temporary folder";
 		return;
 	}
-	for (const char* name : {"home", "config", "cache", "runtime", "bus"}) {
+	for (const char* name : {"home", "config", "cache", "runtime", "bus", "system-bus"}) {
 		if (mkdir(Path(name).c_str(), 0700) != 0) {
 			fTrouble = std::string("cannot make the folder ") + name;
 			return;
 		}
 	}
 	Own("");
-	for (const char* name : {"home", "config", "cache", "runtime", "bus"})
+	for (const char* name : {"home", "config", "cache", "runtime", "bus", "system-bus"})
 		Own(name);
 	fVariables = {
 	        {"PATH", "/usr/local/bin:/usr/bin:/bin"},
@@ -35,6 +35,8 @@ Desktop::Desktop(DesktopOptions options) : fUser(options.user)
 	        {"NO_AT_BRIDGE", "1"},
 	        {"GSETTINGS_BACKEND", "memory"},
 	};
+	for (const auto& [name, value] : options.variables)
+		fVariables[name] = value;
 	if (options.xvfb) {
 		fX = std::make_unique<XvfbDisplay>(fVariables, options.screen);
 		if (!fX->Started()) {
@@ -45,6 +47,15 @@ Desktop::Desktop(DesktopOptions options) : fUser(options.user)
 	}
 	// The bus daemon hands its environment to what it activates: it needs the display and the
 	// folders already.
+	if (options.systemBus) {
+		fSystemBus = std::make_unique<SessionBus>(Path("system-bus"), fVariables,
+		                                          SessionBusOptions{.type = "system"}, fUser);
+		if (!fSystemBus->Started()) {
+			fTrouble = fSystemBus->Started().message();
+			return;
+		}
+		fVariables["DBUS_SYSTEM_BUS_ADDRESS"] = fSystemBus->Address();
+	}
 	fBus = std::make_unique<SessionBus>(Path("bus"), fVariables, options.bus, fUser);
 	if (!fBus->Started()) {
 		fTrouble = fBus->Started().message();
@@ -59,11 +70,14 @@ Desktop::~Desktop()
 		(*program)->Stop();
 	if (fBus != nullptr)
 		fBus->Stop();
+	if (fSystemBus != nullptr)
+		fSystemBus->Stop();
 	// Before the programs' pipes are read to their end: a helper that left its program's group
 	// (fluxbox's wallpaper setter opens an xmessage in a session of its own) would hold them open.
 	StopStrays();
 	fPrograms.clear();
 	fBus.reset();
+	fSystemBus.reset();
 	if (fX != nullptr)
 		fX->Stop();
 }

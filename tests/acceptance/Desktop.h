@@ -4,8 +4,8 @@
 // gets, the test's own environment left out. Nothing outside the folder is written.
 //
 // The desktop owns the programs it starts: a reference from Start() stays valid for the desktop's
-// lifetime. When it goes it stops them in reverse order of their start, then the bus (and what the
-// bus activated), then anything else that still runs with the desktop's environment, then the X
+// lifetime. When it goes it stops them in reverse order of their start, then the buses (and what
+// they activated), then anything else that still runs with the desktop's environment, then the X
 // server, each by its pid, and removes the folder. Used by the test's
 // thread only.
 #pragma once
@@ -28,6 +28,11 @@ namespace acceptance {
 
 struct DesktopOptions {
 	SessionBusOptions bus{};
+	// A private system bus as well (DBUS_SYSTEM_BUS_ADDRESS), with nothing activatable.
+	bool systemBus = false;
+	// Variables for every program of the desktop, the bus daemons and what they activate
+	// included, over the defaults.
+	Environment variables{};
 	// False where a compositor brings the X display (SetDisplay() names it).
 	bool xvfb = true;
 	std::string screen = "1280x800x24";
@@ -79,6 +84,7 @@ private:
 	std::string fTrouble;
 	Environment fVariables;
 	std::unique_ptr<XvfbDisplay> fX;
+	std::unique_ptr<SessionBus> fSystemBus;
 	std::unique_ptr<SessionBus> fBus;
 	// In order of their start.
 	std::vector<std::unique_ptr<DesktopProgram>> fPrograms;

@@ -58,6 +58,27 @@ std::optional<Rect> AwaitChange(const Look& look, const Picture& before, std::ch
 	return Difference(before, *settled);
 }
 
+std::optional<Rect> AwaitShown(const Look& look, const Picture& before, std::chrono::milliseconds quiet,
+                               std::chrono::milliseconds timeout)
+{
+	std::optional<Rect> last;
+	auto since = std::chrono::steady_clock::now();
+	bool shown = Eventually(
+	        [&] {
+		        std::optional<Rect> now = Difference(before, look(before.area));
+		        auto at = std::chrono::steady_clock::now();
+		        if (now != last) {
+			        last = now;
+			        since = at;
+		        }
+		        return last && at - since >= quiet;
+	        },
+	        timeout, 50ms);
+	if (!shown)
+		return std::nullopt;
+	return last;
+}
+
 std::vector<Picture> AwaitPictures(const Look& look, const Rect& area, size_t count,
                                    std::chrono::milliseconds timeout)
 {

@@ -22,6 +22,10 @@ std::optional<Picture> AwaitStill(const Look& look, const Rect& area, std::chron
 // Where `area` first changes from `before` and settles again (still for a second and a half):
 // the rectangle that differs.
 std::optional<Rect> AwaitChange(const Look& look, const Picture& before, std::chrono::milliseconds timeout);
+// Where `area` first changes from `before`, once the rectangle that differs has kept its place and
+// size for `quiet`: what shows there may go on moving (a bubble's countdown).
+std::optional<Rect> AwaitShown(const Look& look, const Picture& before, std::chrono::milliseconds quiet,
+                               std::chrono::milliseconds timeout);
 // Looks until `area` has shown `count` different pictures; those seen.
 std::vector<Picture> AwaitPictures(const Look& look, const Rect& area, size_t count,
                                    std::chrono::milliseconds timeout);

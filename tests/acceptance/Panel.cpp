@@ -10,11 +10,19 @@ namespace acceptance {
 
 Rect Panel::Area(Screen& screen) const
 {
-	return screen.Viewable(window).value_or(Rect{});
+	if (window == 0)
+		return drawn;
+	std::optional<Rect> at = screen.Viewable(window);
+	if (!at)
+		return {};
+	if (sizedToItsIcons)
+		return {0, at->y, screen.Size().width, at->height};
+	return *at;
 }
 
 testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopProgram& program,
-                                    bool statusNotifier, bool xembedTray, Panel* panel)
+                                    bool statusNotifier, bool xembedTray, Panel* panel,
+                                    std::chrono::milliseconds timeout)
 {
 	panel->name = program.Name();
 	panel->program = &program;
@@ -40,7 +48,7 @@ testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopPro
 			        missing += " the XEmbed tray selection;";
 		        return missing.empty();
 	        },
-	        kStartDeadline, 50ms);
+	        timeout, 50ms);
 	if (!program.Running())
 		return testing::AssertionFailure() << program.Name() << " ended:\n" << program.Log();
 	if (!ready) {

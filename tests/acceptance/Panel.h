@@ -27,8 +27,13 @@ struct PanelOptions {
 struct Panel {
 	std::string name;
 	DesktopProgram* program = nullptr;
-	// Its dock window.
+	// Its dock window; none where the shell draws the panel in its own stage (GNOME Shell).
 	WindowId window = 0;
+	// Without a window: the part of the screen where the panel shows the tray's icons.
+	Rect drawn{};
+	// Whether it is as wide as its icons ask (trayer's --widthtype request): it then grows where
+	// an icon comes, and what a test compares is the screen's whole width at its rows.
+	bool sizedToItsIcons = false;
 
 	// Where it is on the screen now (a tray that sizes itself to its icons changes).
 	Rect Area(Screen& screen) const;
@@ -42,10 +47,17 @@ testing::AssertionResult StartTint2(Desktop& desktop, Screen& screen, const Pane
                                     Panel* panel);
 testing::AssertionResult StartTrayer(Desktop& desktop, Screen& screen, const PanelOptions& options,
                                      Panel* panel);
+// Whole desktop sessions, slow to start: KDE Plasma (kded5 and plasmashell; KWin as the window
+// manager) and GNOME Shell with the AppIndicator extension (the shell is the window manager).
+testing::AssertionResult StartPlasma(Desktop& desktop, Screen& screen, const PanelOptions& options,
+                                     Panel* panel);
+testing::AssertionResult StartGnomeShell(Desktop& desktop, Screen& screen, const PanelOptions& options,
+                                         Panel* panel);
 
 // What the recipes share: waits until the program shows a dock window (found by its pid) and,
 // as asked, owns the watcher on the bus and the tray selection; fills `panel`.
 testing::AssertionResult AwaitPanel(Desktop& desktop, Screen& screen, DesktopProgram& program,
-                                    bool statusNotifier, bool xembedTray, Panel* panel);
+                                    bool statusNotifier, bool xembedTray, Panel* panel,
+                                    std::chrono::milliseconds timeout = kStartDeadline);
 
 } // namespace acceptance

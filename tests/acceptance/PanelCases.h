@@ -14,9 +14,10 @@ struct PanelCase {
 	const char* name;
 	PanelRecipe recipe;
 	PanelOptions options;
-	SessionBusOptions bus;
+	DesktopOptions desktop;
 	// The side of the square the panel shows icons at.
 	int iconSize;
+	WindowManagerKind manager = WindowManagerKind::Openbox;
 };
 
 inline std::ostream& operator<<(std::ostream& stream, const PanelCase& panel)
@@ -36,13 +37,43 @@ inline const SessionBusOptions kXfconf = {.activatable = {"org.xfce.Xfconf"}};
 inline const SessionBusOptions kXfconfWithoutWatcher = {.activatable = {"org.xfce.Xfconf"},
                                                         .denied = {"org.kde.StatusNotifierWatcher"}};
 
-inline const PanelCase kXfce{"xfce4-panel", StartXfcePanel, {}, kXfconf, 24};
-inline const PanelCase kXfceBottom{"xfce4-panel-bottom", StartXfcePanel, {.edge = Edge::Bottom}, kXfconf, 24};
+inline const PanelCase kXfce{"xfce4-panel", StartXfcePanel, {}, {.bus = kXfconf}, 24};
+inline const PanelCase kXfceBottom{
+        "xfce4-panel-bottom", StartXfcePanel, {.edge = Edge::Bottom}, {.bus = kXfconf}, 24};
 inline const PanelCase kLxqt{"lxqt-panel", StartLxqtPanel, {}, {}, 24};
 inline const PanelCase kXfceXEmbed{
-        "xfce4-panel-xembed", StartXfcePanel, {.statusNotifier = false}, kXfconfWithoutWatcher, 24};
+        "xfce4-panel-xembed", StartXfcePanel, {.statusNotifier = false}, {.bus = kXfconfWithoutWatcher}, 24};
 inline const PanelCase kTint2{"tint2", StartTint2, {}, {}, 22};
 inline const PanelCase kTint2Bottom{"tint2-bottom", StartTint2, {.edge = Edge::Bottom}, {}, 22};
 inline const PanelCase kTrayer{"trayer", StartTrayer, {}, {}, 24};
+
+// The whole desktop sessions, slow to start: their tests are instantiated as "Sessions/..." and
+// run by `make acceptance`, not by `make test`.
+// Plasma's panel at the bottom, as Plasma has it; its session's services activatable, and the
+// variables a Plasma session sets (kded5 loads the watcher only in a KDE session).
+inline const PanelCase kPlasma{
+        "plasma",
+        StartPlasma,
+        {.edge = Edge::Bottom},
+        {.bus = {.activatable = {"org.kde.kded5", "org.kde.ActivityManager", "org.kde.kglobalaccel"}},
+         .variables = {{"QT_QPA_PLATFORM", "xcb"},
+                       {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                       {"XDG_CURRENT_DESKTOP", "KDE"},
+                       {"XDG_SESSION_TYPE", "x11"},
+                       {"KDE_FULL_SESSION", "true"},
+                       {"KDE_SESSION_VERSION", "5"}}},
+        24,
+        WindowManagerKind::KWin};
+inline const PanelCase kGnome{"gnome-shell",
+                              StartGnomeShell,
+                              {},
+                              {.bus = {.activatable = {"ca.desrt.dconf", "org.gnome.Shell.Notifications"}},
+                               .systemBus = true,
+                               .variables = {{"GSETTINGS_BACKEND", "dconf"},
+                                             {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                             {"XDG_CURRENT_DESKTOP", "GNOME"},
+                                             {"XDG_SESSION_TYPE", "x11"}}},
+                              24,
+                              WindowManagerKind::Shell};
 
 } // namespace acceptance

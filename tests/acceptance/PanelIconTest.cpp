@@ -1,5 +1,7 @@
 // The replicant's icon as the real panels and trays show it: it appears in the panel's tray at the
 // size the panel gives its icons, with the bird's colours, and blinks when news comes.
+#include <algorithm>
+
 #include "PanelCases.h"
 
 namespace acceptance {
@@ -7,10 +9,22 @@ namespace {
 
 class PanelIconTest : public DesktopTest, public testing::WithParamInterface<PanelCase> {};
 
+// The robin's breast, as the view draws it (0xff6633) and as the blink inverts it: a panel that
+// shows anything else in the icon's place (a placeholder while the item asks for attention) shows
+// no bird. Compared by the top four bits of each channel, as GNOME Shell draws with software
+// OpenGL.
+bool ShowsTheBird(const Picture& picture)
+{
+	return std::any_of(picture.pixels.begin(), picture.pixels.end(), [](uint32_t pixel) {
+		uint32_t coarse = pixel & 0xf0f0f0;
+		return coarse == (0xff6633 & 0xf0f0f0) || coarse == (0x0099cc & 0xf0f0f0);
+	});
+}
+
 TEST_P(PanelIconTest, TheIconAppearsInTheTrayAndBlinksOnNews)
 {
 	const PanelCase& panel = GetParam();
-	StartDesktop({.bus = panel.bus});
+	StartDesktop(panel.desktop, panel.manager);
 	StartPanel(panel.recipe, panel.options);
 	StartHost();
 	std::optional<Rect> icon = AwaitIcon();
@@ -30,16 +44,19 @@ TEST_P(PanelIconTest, TheIconAppearsInTheTrayAndBlinksOnNews)
 	// As drawn and inverted: two pictures that differ.
 	std::vector<Picture> seen = AwaitPictures(*icon, 2);
 	ASSERT_GE(seen.size(), 2u) << "the icon does not blink";
-	for (size_t i = 0; i < seen.size(); i++)
+	for (size_t i = 0; i < seen.size(); i++) {
 		KeepShot("blink-" + std::to_string(i), seen[i], 8);
+		EXPECT_TRUE(ShowsTheBird(seen[i])) << "no bird in the blink's picture " << i;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, PanelIconTest, testing::Values(kXfce, kLxqt, kTint2), CaseName);
 
 // GTK trays size an icon by its WM_NORMAL_HINTS.
 INSTANTIATE_TEST_SUITE_P(GtkTrays, PanelIconTest, testing::Values(kXfceXEmbed), CaseName);
-// trayer, run by this recipe, still finds the icon 1 pixel wide.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Trayer, PanelIconTest, testing::Values(kTrayer), CaseName);
+INSTANTIATE_TEST_SUITE_P(Sessions, PanelIconTest, testing::Values(kPlasma, kGnome), CaseName);
+// trayer grows leftwards as the icon docks: the icon's place is found in the strip it grows into.
+INSTANTIATE_TEST_SUITE_P(Trayer, PanelIconTest, testing::Values(kTrayer), CaseName);
 
 // An XEmbed tray gives the icon a slot of its own size: the picture stands centred in it, on the
 // tray's own background.
@@ -47,7 +64,7 @@ class XEmbedSlotTest : public DesktopTest, public testing::WithParamInterface<Pa
 
 TEST_P(XEmbedSlotTest, ThePictureIsCentredInTheSlotOnTheTraysBackground)
 {
-	StartDesktop({.bus = GetParam().bus});
+	StartDesktop(GetParam().desktop, GetParam().manager);
 	StartPanel(GetParam().recipe, GetParam().options);
 	StartHost();
 	ASSERT_TRUE(AwaitIcon()) << "no icon in " << GetParam().name;

@@ -12,7 +12,7 @@ class PanelMenuTest : public DesktopTest, public testing::WithParamInterface<Pan
 protected:
 	void SetUp() override
 	{
-		StartDesktop({.bus = GetParam().bus});
+		StartDesktop(GetParam().desktop, GetParam().manager);
 		ASSERT_NO_FATAL_FAILURE(StartPanel(GetParam().recipe, GetParam().options));
 		StartHost();
 		fIcon = AwaitIcon();
@@ -60,6 +60,7 @@ TEST_P(MenuChoiceTest, OptionsConfigureOpensThePreferencesWindow)
 	std::optional<Rect> at = fScreen->Viewable(*submenu);
 	ASSERT_TRUE(at && AwaitStill(fScreen->Looker(), *at, 500ms, kAnswerDeadline));
 	KeepShot("submenu", fScreen->Shot(*at));
+	KeepShot("submenu-screen", fScreen->Shot());
 	fScreen->Click(at->CenterX(), at->y + kFirstRow, 1);
 	std::vector<std::string> shown = fHost->Await({"window", "shown"});
 	ASSERT_GT(shown.size(), 3u);
@@ -105,6 +106,9 @@ TEST_P(MenuAfterNewsTest, TheFirstMenuAfterNewsOpensTheNewestItem)
 INSTANTIATE_TEST_SUITE_P(Panels, MenuChoiceTest,
                          testing::Values(kXfce, kXfceBottom, kLxqt, kTint2, kTint2Bottom), CaseName);
 INSTANTIATE_TEST_SUITE_P(Panels, MenuPlacementTest, testing::Values(kXfce, kXfceBottom, kLxqt), CaseName);
+// Plasma's menus are windows of their own (placed by Plasma, 3 pixels over its panel); GNOME Shell
+// draws its menus in its stage (SessionTest.cpp).
+INSTANTIATE_TEST_SUITE_P(Sessions, MenuChoiceTest, testing::Values(kPlasma), CaseName);
 // The display's own menu opens as the desktop's menus do: clear of the icon and of the panel, above
 // a panel at the bottom.
 INSTANTIATE_TEST_SUITE_P(XEmbedTrays, MenuPlacementTest, testing::Values(kTint2, kTint2Bottom), CaseName);

@@ -17,11 +17,12 @@ namespace {
 
 constexpr const char* kSystemServices = "/usr/share/dbus-1/services/";
 
-std::string Configuration(const std::string& folder, const std::vector<std::string>& denied)
+std::string Configuration(const std::string& folder, const std::string& type,
+                          const std::vector<std::string>& denied)
 {
 	std::string text = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
 	                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n";
-	text += "<busconfig>\n  <type>session</type>\n";
+	text += "<busconfig>\n  <type>" + type + "</type>\n";
 	text += "  <listen>unix:path=" + folder + "/bus</listen>\n";
 	text += "  <auth>EXTERNAL</auth>\n";
 	text += "  <servicedir>" + folder + "/services</servicedir>\n";
@@ -52,7 +53,7 @@ SessionBus::SessionBus(const std::string& folder, const Environment& environment
 		}
 		WriteFile(services + "/" + name + ".service", text);
 	}
-	WriteFile(folder + "/bus.conf", Configuration(folder, options.denied));
+	WriteFile(folder + "/bus.conf", Configuration(folder, options.type, options.denied));
 	if (user) {
 		for (const char* path : {"", "/services", "/services/", "/bus.conf"})
 			chown((folder + path).c_str(), user->uid, user->gid);

@@ -1,8 +1,8 @@
-// A desktop's private session bus: a dbus-daemon of the test's own, from a configuration file the
-// test writes, whose service folder holds only the services the test wants activated, so that no
-// notification server or other daemon of the machine starts behind the test's back. The daemon
-// runs with the desktop's environment, which every service it activates inherits. Names may be
-// denied to everyone, so that a panel cannot take the role that name stands for.
+// A desktop's private session bus (or, asked for, a system bus of its own): a dbus-daemon of the test's own,
+// from a configuration file the test writes, whose service folder holds only the services the test wants
+// activated, so that no notification server or other daemon of the machine starts behind the test's back. The
+// daemon runs with the desktop's environment, which every service it activates inherits. Names may be denied
+// to everyone, so that a panel cannot take the role that name stands for.
 //
 // Stop() (and the destructor) ends each activated daemon by the pid its bus name reports, then the
 // bus daemon by its own pid. Owned and used by the test's thread.
@@ -19,6 +19,8 @@
 namespace acceptance {
 
 struct SessionBusOptions {
+	// "session", or "system" for a desktop that wants a system bus of its own (GNOME Shell).
+	std::string type = "session";
 	// Bus names whose service files are copied from the system's service folder, with the file
 	// name "<name>.service".
 	std::vector<std::string> activatable{};

@@ -2,8 +2,13 @@
 // blinking on news, waybar's menu on a right click reaching the view, and mako showing the news.
 #include <unistd.h>
 
+#include <set>
+
+#include "BusClient.h"
 #include "Eventually.h"
 #include "HostOnDesktop.h"
+#include "IconColours.h"
+#include "MenuDumper.h"
 #include "Sway.h"
 
 namespace acceptance {
@@ -45,6 +50,7 @@ protected:
 		ASSERT_TRUE(fSway->StartInput());
 		std::optional<Picture> before = AwaitStill(fSway->Looker(), fSway->Bar(), 500ms, kAnswerDeadline);
 		ASSERT_TRUE(before);
+		fBefore = *before;
 		fHost = std::make_unique<HostOnDesktop>(*fDesktop, std::vector<FeedItem>{});
 		ASSERT_TRUE(fHost->Start());
 		std::optional<Rect> icon = AwaitChange(fSway->Looker(), *before, kAnswerDeadline);
@@ -88,6 +94,8 @@ protected:
 	std::unique_ptr<Desktop> fDesktop;
 	std::unique_ptr<Sway> fSway;
 	std::unique_ptr<HostOnDesktop> fHost;
+	// The bar before the host, and where it shows the icon.
+	Picture fBefore;
 	Rect fIcon;
 };
 
@@ -106,6 +114,22 @@ TEST_F(SwayTest, TheIconAppearsInWaybarAndBlinksOnNews)
 	ASSERT_GE(seen.size(), 2u) << "the icon does not blink";
 	for (size_t i = 0; i < seen.size(); i++)
 		Keep("blink-" + std::to_string(i), seen[i], 8);
+}
+
+// At waybar's size, the picture's own colours only: waybar, which searches the item's theme
+// folder alone, draws the 24 pixel icon it finds there (it scales the largest pixmap, else).
+TEST_F(SwayTest, TheIconAtWaybarsSizeHasThePicturesOwnColours)
+{
+	std::optional<std::string> item = AwaitStatusNotifierItem(*fDesktop);
+	ASSERT_TRUE(item) << "no StatusNotifierItem on the bus";
+	BusClient bus(fDesktop->BusAddress());
+	std::vector<BusClient::Pixmap> pixmaps =
+	        bus.PixmapProperty(*item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap");
+	ASSERT_FALSE(pixmaps.empty());
+	Picture shown = fSway->Shot(fIcon);
+	Keep("icon", shown, 8);
+	std::set<uint32_t> foreign = ForeignColours(shown, fBefore.Crop(fIcon), pixmaps[0]);
+	EXPECT_TRUE(foreign.empty()) << foreign.size() << " colours that the picture does not have, at " << fIcon;
 }
 
 TEST_F(SwayTest, WaybarsMenuOpensThePreferences)
@@ -149,12 +173,20 @@ TEST_F(SwayTest, TheFirstMenuAfterNewsOpensTheNewestItem)
 TEST_F(SwayTest, MakoShowsTheNews)
 {
 	ServeNews({{"Saltbox 2.1", "Keeps your recipes", "http://www.wendra.example/app/30"}});
+	// The count comes with the sound, the item's name a moment later, when it has joined the
+	// view's menu: the notification is replaced then.
+	const std::string want = "1 new\nSaltbox 2.1 - Keeps your recipes";
 	std::vector<ServerNotification> shown;
-	ASSERT_TRUE(
-	        Eventually([&] { return !(shown = fSway->MakoNotifications()).empty(); }, kAnswerDeadline, 100ms))
-	        << "mako shows nothing";
+	EXPECT_TRUE(Eventually(
+	        [&] {
+		        shown = fSway->MakoNotifications();
+		        return shown.size() == 1 && shown[0].body == want;
+	        },
+	        kAnswerDeadline, 100ms));
+	ASSERT_FALSE(shown.empty()) << "mako shows nothing";
+	EXPECT_EQ(shown.size(), 1u);
 	EXPECT_EQ(shown[0].summary, "Newsperch");
-	EXPECT_EQ(shown[0].body, "1 new\nSaltbox 2.1 - Keeps your recipes");
+	EXPECT_EQ(shown[0].body, want);
 	Keep("screen", fSway->Shot(kScreen));
 }
 

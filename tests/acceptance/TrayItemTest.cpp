@@ -4,6 +4,7 @@
 
 #include "BusClient.h"
 #include "Eventually.h"
+#include "IconColours.h"
 #include "MenuDumper.h"
 #include "PanelCases.h"
 
@@ -17,7 +18,7 @@ class TrayItemTest : public DesktopTest, public testing::WithParamInterface<Pane
 protected:
 	void SetUp() override
 	{
-		StartDesktop({.bus = GetParam().bus});
+		StartDesktop(GetParam().desktop, GetParam().manager);
 		ASSERT_NO_FATAL_FAILURE(StartPanel(GetParam().recipe, GetParam().options));
 		StartHost();
 		std::optional<Rect> icon = AwaitIcon();
@@ -32,21 +33,9 @@ protected:
 	std::string fItem;
 };
 
-// The colours of a pixmap's opaque pixels.
-std::set<uint32_t> OpaqueColours(const BusClient::Pixmap& pixmap)
-{
-	std::set<uint32_t> colours;
-	for (size_t at = 0; at + 4 <= pixmap.argb.size(); at += 4) {
-		if (pixmap.argb[at] == 255)
-			colours.insert(uint32_t(pixmap.argb[at + 1]) << 16 | uint32_t(pixmap.argb[at + 2]) << 8 |
-			               pixmap.argb[at + 3]);
-	}
-	return colours;
-}
-
-// The icon at the panel's size has the picture's own colours only. xfce4-panel still scales the
-// largest pixmap down to 22 pixels, with colours the picture does not have.
-TEST_P(TrayItemTest, DISABLED_TheIconAtThePanelsSizeHasThePicturesOwnColours)
+// The icon at the panel's size has the picture's own colours only: the panel draws the size it
+// shows, looked up by name in the item's theme folder, and scales no pixmap by a fraction.
+TEST_P(TrayItemTest, TheIconAtThePanelsSizeHasThePicturesOwnColours)
 {
 	BusClient bus(fDesktop->BusAddress());
 	std::vector<BusClient::Pixmap> pixmaps =
@@ -54,17 +43,9 @@ TEST_P(TrayItemTest, DISABLED_TheIconAtThePanelsSizeHasThePicturesOwnColours)
 	auto small = std::find_if(pixmaps.begin(), pixmaps.end(),
 	                          [](const BusClient::Pixmap& pixmap) { return pixmap.width == 16; });
 	ASSERT_NE(small, pixmaps.end()) << "no 16 px picture";
-	std::set<uint32_t> allowed = OpaqueColours(*small);
-	// Where the picture is transparent, the panel shows through.
-	Picture before = fPanelBefore->Crop(fIcon);
-	allowed.insert(before.pixels.begin(), before.pixels.end());
 	Picture shown = fScreen->Shot(fIcon);
 	KeepShot("icon", shown, 8);
-	std::set<uint32_t> foreign;
-	for (uint32_t colour : shown.pixels) {
-		if (!allowed.count(colour))
-			foreign.insert(colour);
-	}
+	std::set<uint32_t> foreign = ForeignColours(shown, fPanelBefore->Crop(fIcon), *small);
 	EXPECT_TRUE(foreign.empty()) << foreign.size() << " colours that the picture does not have, at " << fIcon;
 }
 
@@ -94,22 +75,32 @@ TEST_P(TrayItemTest, OneMenuLineWhenAPersonOpensTheMenu)
 	EXPECT_EQ(fHost->CountLines({"menu"}), 1u);
 }
 
-// Without a sound device alsa-lib prints eight lines per item, and the host's own line says
-// "File or data not found".
-TEST_P(TrayItemTest, DISABLED_NoSoundDeviceIsOneClearLine)
+// On a desktop without a sound device the sounds fail: one line of the host's own says what is
+// missing, once for the whole burst, and alsa-lib's own steps stay off standard error.
+TEST_P(TrayItemTest, NoSoundDeviceIsOneClearLine)
 {
 	ServeNews(FirstItems());
 	for (size_t i = 0; i < FirstItems().size(); i++)
 		fHost->Await({"sound", "Newsperch"});
+	// The sounds play on a thread of their own, after the lines.
+	auto missingSaid = [&] {
+		std::string errors = fHost->Errors();
+		size_t said = 0;
+		for (const char* missing : {"no sound device", "no sound server"})
+			for (size_t at = errors.find(missing); at != std::string::npos; at = errors.find(missing, at + 1))
+				said++;
+		return said;
+	};
+	EXPECT_TRUE(Eventually([&] { return missingSaid() > 0; }, 5s)) << fHost->Errors();
+	EXPECT_EQ(missingSaid(), 1u) << fHost->Errors();
 	std::string errors = fHost->Errors();
 	EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
 	EXPECT_EQ(errors.find("File or data not found"), std::string::npos) << errors;
-	bool said = errors.find("no sound device") != std::string::npos ||
-	            errors.find("no sound server") != std::string::npos;
-	EXPECT_TRUE(said) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, TrayItemTest, testing::Values(kXfce, kLxqt), CaseName);
+// GNOME Shell's menus are drawn in its stage, not windows of their own: GnomeMenuTest.
+INSTANTIATE_TEST_SUITE_P(Sessions, TrayItemTest, testing::Values(kPlasma), CaseName);
 
 } // namespace
 } // namespace acceptance

@@ -1,5 +1,5 @@
 // trayer, a GTK XEmbed tray as people use it beside a tiling window manager: at the top right,
-// as wide as its icons ask, a dock window with a tinted background.
+// as wide as its icons ask (2 pixels without any), a dock window with a tinted background.
 #include "Panel.h"
 
 namespace acceptance {
@@ -11,7 +11,9 @@ testing::AssertionResult StartTrayer(Desktop& desktop, Screen& screen, const Pan
 	        "trayer", {"/usr/bin/trayer", "--edge", options.edge == Edge::Top ? "top" : "bottom", "--align",
 	                   "right", "--widthtype", "request", "--height", "24", "--SetDockType", "true",
 	                   "--transparent", "true", "--alpha", "0", "--tint", "0x3060a0"});
-	return AwaitPanel(desktop, screen, program, false, true, panel);
+	testing::AssertionResult ready = AwaitPanel(desktop, screen, program, false, true, panel);
+	panel->sizedToItsIcons = true;
+	return ready;
 }
 
 } // namespace acceptance

@@ -14,6 +14,10 @@ const char* NameOf(WindowManagerKind kind)
 		return "fluxbox";
 	case WindowManagerKind::Xfwm4:
 		return "xfwm4";
+	case WindowManagerKind::KWin:
+		return "kwin_x11";
+	case WindowManagerKind::Shell:
+		return "the shell";
 	}
 	return "";
 }
@@ -41,6 +45,14 @@ testing::AssertionResult StartWindowManager(Desktop& desktop, Screen& screen, Wi
 	case WindowManagerKind::Xfwm4:
 		argv = {"/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"};
 		break;
+	case WindowManagerKind::KWin:
+		// Compositing through software OpenGL would take a core of its own: off, as on a
+		// machine without a graphics driver.
+		desktop.WriteFile("config/kwinrc", "[Compositing]\nEnabled=false\n");
+		argv = {"/usr/bin/kwin_x11", "--replace"};
+		break;
+	case WindowManagerKind::Shell:
+		return testing::AssertionSuccess();
 	}
 	DesktopProgram& program = desktop.Start(NameOf(kind), argv);
 	std::optional<WindowId> check;

@@ -10,11 +10,14 @@
 
 namespace acceptance {
 
-enum class WindowManagerKind { Openbox, Fluxbox, Xfwm4 };
+// KWin is Plasma's; with Shell the desktop's shell is its own window manager (GNOME Shell), and
+// the panel's recipe starts it.
+enum class WindowManagerKind { Openbox, Fluxbox, Xfwm4, KWin, Shell };
 
 const char* NameOf(WindowManagerKind kind);
 
-// Starts it (owned by the desktop) and waits, bounded, until it manages the screen.
+// Starts it (owned by the desktop) and waits, bounded, until it manages the screen; nothing for
+// Shell.
 testing::AssertionResult StartWindowManager(Desktop& desktop, Screen& screen, WindowManagerKind kind);
 
 } // namespace acceptance

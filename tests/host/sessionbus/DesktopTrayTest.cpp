@@ -17,6 +17,7 @@
 #include "HttpPeer.h"
 #include "NullSoundCard.h"
 #include "PanelClient.h"
+#include "PngFile.h"
 #include "PrivateBus.h"
 #include "TrayFixture.h"
 
@@ -154,10 +155,10 @@ TEST_F(DesktopTrayTest, RegistersWhenAWatcherAppearsAndAgainWhenItRestarts)
 	{
 		FakeWatcher late;
 		ASSERT_TRUE(late.Serving());
-		EXPECT_TRUE(late.WaitForItems({item}));
+		EXPECT_TRUE(late.WaitForItems({panel.Registered(item)}));
 	}
 	FakeWatcher restarted;
-	EXPECT_TRUE(restarted.WaitForItems({item}));
+	EXPECT_TRUE(restarted.WaitForItems({panel.Registered(item)}));
 	EXPECT_EQ(restarted.Registrations(), 1);
 	std::string errors = fHost->ErrorText();
 	EXPECT_EQ(errors.find("no StatusNotifierWatcher"), errors.rfind("no StatusNotifierWatcher")) << errors;
@@ -169,7 +170,7 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 	PanelClient panel;
 	StartWithFeed({});
 	std::string item = panel.WaitForItem();
-	ASSERT_TRUE(watcher.WaitForItems({item}));
+	ASSERT_TRUE(watcher.WaitForItems({panel.Registered(item)}));
 	Await({"icon", "normal", "1"});
 	// The line is the tray's word; the bus front end has the picture through its own listener,
 	// and may have had the tray's before the view first drew.
@@ -189,7 +190,6 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 	                      // The program's own name, not the view's internal one.
 	                      {"Title", "Newsperch"},
 	                      {"Status", "Active"},
-	                      {"IconName", ""},
 	                      {"Menu", "/MenuBar"}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.property);
@@ -211,6 +211,25 @@ TEST_F(DesktopTrayTest, TheItemShowsWhatTheViewDrew)
 	          std::vector<uint8_t>(4, 0));
 	// A panel that draws the attention icon shows the bird too.
 	EXPECT_EQ(panel.Pixmaps(item, "AttentionIconPixmap"), pixmaps);
+	// The same pictures as icons of a theme, which a panel looks up at the size it draws.
+	std::string name = panel.StringProperty(item, "IconName");
+	EXPECT_EQ(name.rfind("newsperch-", 0), 0u) << name;
+	EXPECT_EQ(panel.StringProperty(item, "AttentionIconName"), name);
+	std::string theme = panel.StringProperty(item, "IconThemePath");
+	for (const Pixmap& sized : pixmaps) {
+		std::string side = std::to_string(sized.width);
+		SCOPED_TRACE(side);
+		int width = 0, height = 0;
+		std::vector<uint8_t> rgba;
+		ASSERT_TRUE(ReadPng(theme + "/hicolor/" + side + "x" + side + "/apps/" + name + ".png", &width,
+		                    &height, &rgba));
+		Pixmap read{width, height, std::vector<uint8_t>(rgba.size())};
+		for (size_t at = 0; at + 3 < rgba.size(); at += 4) {
+			read.argb[at] = rgba[at + 3];
+			std::copy(rgba.begin() + long(at), rgba.begin() + long(at) + 3, read.argb.begin() + long(at) + 1);
+		}
+		EXPECT_EQ(read, sized);
+	}
 
 	// Every property of the interface is answered, by itself and with the rest.
 	const char* const properties[] = {"Category",
@@ -393,7 +412,7 @@ TEST_F(DesktopTrayTest, AFloodOfClicksIsPacedAndSaidOnce)
 	PanelClient panel;
 	StartWithFeed(kRecords);
 	std::string item = panel.WaitForItem();
-	ASSERT_TRUE(watcher.WaitForItems({item}));
+	ASSERT_TRUE(watcher.WaitForItems({panel.Registered(item)}));
 	ASSERT_EQ(Requests(1), 1u);
 
 	int taken = 0;
@@ -408,7 +427,8 @@ TEST_F(DesktopTrayTest, AFloodOfClicksIsPacedAndSaidOnce)
 	EXPECT_EQ(CountOccurrences(fHost->ErrorText(), "faster than a person clicks"), 1u) << fHost->ErrorText();
 
 	// The pace comes back with time, as a person's next click does.
-	EXPECT_TRUE(Eventually([&] { return panel.Click(item, "Activate", &refusal); }, 5s, 50ms));
+	refusal.clear();
+	EXPECT_TRUE(Eventually([&] { return panel.Click(item, "Activate", &refusal); }, 5s, 50ms)) << refusal;
 }
 
 TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
@@ -417,7 +437,7 @@ TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
 	PanelClient panel;
 	StartWithFeed(kRecords);
 	std::string item = panel.WaitForItem();
-	ASSERT_TRUE(watcher.WaitForItems({item}));
+	ASSERT_TRUE(watcher.WaitForItems({panel.Registered(item)}));
 	ASSERT_EQ(Requests(1), 1u);
 	for (size_t i = 0; i < kRecords.size(); i++)
 		Await({"sound", "Newsperch"});

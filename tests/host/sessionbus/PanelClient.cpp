@@ -156,6 +156,23 @@ bool PanelClient::HasOwner(const std::string& name)
 	});
 }
 
+std::string PanelClient::Registered(const std::string& item)
+{
+	return Run<std::string>([this, item] {
+		std::string key;
+		const char* owner = nullptr;
+		sd_bus_message* reply = nullptr;
+		sd_bus_error error = SD_BUS_ERROR_NULL;
+		if (sd_bus_call_method(Bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+		                       "GetNameOwner", &error, &reply, "s", item.c_str()) >= 0 &&
+		    sd_bus_message_read(reply, "s", &owner) > 0)
+			key = std::string(owner) + "/StatusNotifierItem";
+		sd_bus_message_unref(reply);
+		sd_bus_error_free(&error);
+		return key;
+	});
+}
+
 std::string PanelClient::StringProperty(const std::string& item, const char* property)
 {
 	return Run<std::string>([this, item, property] {

@@ -45,6 +45,9 @@ public:
 	// Waits until the name has no owner.
 	bool WaitUntilGone(const std::string& name);
 	bool HasOwner(const std::string& name);
+	// The item as a watcher lists it: its owner's unique name and its object path, as the item
+	// registers itself; empty when the name has no owner.
+	std::string Registered(const std::string& item);
 
 	std::string StringProperty(const std::string& item, const char* property);
 	bool BoolProperty(const std::string& item, const char* property);
