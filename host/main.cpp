@@ -1,5 +1,6 @@
 // deskbar: the Deskbar host of a desktop session. See the README for its front ends, lines and
 // commands.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +34,10 @@ constexpr const char kUsage[] =
 
 int main(int argc, char** argv)
 {
+	// The host's threads mostly wait, and each allocates a little now and then. glibc would give
+	// each an arena of its own, in which what that thread freed stays for it alone; at their pace
+	// they can share the one, and the host keeps a single heap's slack instead of one per thread.
+	mallopt(M_ARENA_MAX, 1);
 	DeskbarHost::HostOptions options;
 	for (int i = 1; i < argc; i++) {
 		std::string argument = argv[i];

@@ -47,4 +47,9 @@ std::string MissingAlsaOutput()
 	}
 }
 
+void ReleaseAlsa()
+{
+	snd_config_update_free_global();
+}
+
 } // namespace DeskbarHost

@@ -18,4 +18,9 @@ void SilenceAlsa();
 // and only busy. Any thread.
 std::string MissingAlsaOutput();
 
+// Lets go of what alsa-lib keeps between opens (its configuration and the plugins it loaded, a
+// sound server's client library among them: more than a megabyte resident) while nothing plays.
+// Only while no output of alsa-lib is open in the process; the next open reads them again.
+void ReleaseAlsa();
+
 } // namespace DeskbarHost

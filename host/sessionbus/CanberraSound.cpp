@@ -79,6 +79,9 @@ void CanberraSound::PlayNow(const Request& request)
 		// The next sound opens libcanberra anew, which tries its drivers in their order again: a
 		// sound server that has come since is found.
 		Close();
+		// Nothing of alsa-lib is open now, and what it loaded to find the output is not needed
+		// until the next sound.
+		ReleaseAlsa();
 		Trouble("", "cannot play sounds: " + missing);
 	} else {
 		Trouble(request.soundId,

@@ -7,9 +7,6 @@
 #include <GlyphCache.h>
 #include <Utf8.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +14,8 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+
+#include "FontLibraries.h"
 
 namespace BPrivate {
 
@@ -47,7 +46,7 @@ State& TheState()
 void Unload(State& state)
 {
 	if (state.face != nullptr)
-		FT_Done_Face(state.face);
+		FreeType()->doneFace(state.face);
 	state.face = nullptr;
 	state.path.clear();
 	state.glyphs.Clear();
@@ -57,18 +56,23 @@ void Unload(State& state)
 bool Load(State& state, const FontFace& file, std::string* why)
 {
 	Unload(state);
-	if (state.library == nullptr && FT_Init_FreeType(&state.library) != 0) {
+	const FreeTypeCalls* ft = FreeType();
+	if (ft == nullptr) {
+		*why = "FreeType cannot be opened";
+		return false;
+	}
+	if (state.library == nullptr && ft->initFreeType(&state.library) != 0) {
 		state.library = nullptr;
 		*why = "FreeType does not start";
 		return false;
 	}
 	FT_Face face = nullptr;
-	if (FT_New_Face(state.library, file.file.c_str(), file.index, &face) != 0) {
+	if (ft->newFace(state.library, file.file.c_str(), file.index, &face) != 0) {
 		*why = "not a font file FreeType can read";
 		return false;
 	}
 	if (!FT_IS_SCALABLE(face)) {
-		FT_Done_Face(face);
+		ft->doneFace(face);
 		*why = "not a scalable face";
 		return false;
 	}
@@ -119,7 +123,7 @@ bool SetSize(State& state, int32 key)
 {
 	if (state.sizeSet == key)
 		return true;
-	if (FT_Set_Char_Size(state.face, 0, key, 72, 72) != 0)
+	if (FreeType()->setCharSize(state.face, 0, key, 72, 72) != 0)
 		return false;
 	state.sizeSet = key;
 	return true;
@@ -134,7 +138,7 @@ const Glyph& GlyphOf(State& state, int32 key, uint32 codePoint)
 	// Light hinting keeps the shapes crisp on the pixel grid vertically, while the advances stay
 	// the designed ones, so that widths grow with the size and not with rounding.
 	if (SetSize(state, key) &&
-	    FT_Load_Char(state.face, codePoint, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+	    FreeType()->loadChar(state.face, codePoint, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
 		FT_GlyphSlot slot = state.face->glyph;
 		glyph.advance = float(slot->linearHoriAdvance) / 65536.0f;
 		const FT_Bitmap& bitmap = slot->bitmap;
