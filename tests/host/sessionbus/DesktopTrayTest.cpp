@@ -428,7 +428,9 @@ TEST_F(DesktopTrayTest, AFloodOfClicksIsPacedAndSaidOnce)
 
 	// The pace comes back with time, as a person's next click does.
 	refusal.clear();
-	EXPECT_TRUE(Eventually([&] { return panel.Click(item, "Activate", &refusal); }, 5s, 50ms)) << refusal;
+	EXPECT_TRUE(Eventually([&] { return panel.Click(item, "Activate", &refusal); }, 5s, 50ms))
+	        << refusal << "\n"
+	        << fHost->ErrorText();
 }
 
 TEST_F(DesktopTrayTest, ThePanelsClicksReachTheView)
