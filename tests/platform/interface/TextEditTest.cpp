@@ -443,6 +443,7 @@ TEST_F(TextEditTest, TheTextScrollsToKeepTheCaretInView)
 	EXPECT_LE(*atStart, 3);
 	// Erasing from the end brings the whole text back into view.
 	Press({kEnd, kBackspace, kBackspace});
+	Settle();
 	ASSERT_TRUE(fWindow->Lock());
 	EXPECT_EQ(fPort->TextView()->PointAt(0).x, 2);
 	fWindow->Unlock();
