@@ -6,7 +6,8 @@
 
 #include <limits.h>
 
-#include <sstream>
+#include <algorithm>
+
 
 namespace DeskbarHost {
 
@@ -34,9 +35,10 @@ SoundChoices SoundChoices::Load()
 	std::string text;
 	if (!ChoicesPath(&path) || ReadSmallFile(path.c_str(), kFileLimit, &text) != ReadResult::Read)
 		return choices;
-	std::istringstream lines(text);
-	std::string line;
-	while (std::getline(lines, line)) {
+	for (size_t at = 0; at < text.size();) {
+		size_t end = std::min(text.find('\n', at), text.size());
+		std::string line = text.substr(at, end - at);
+		at = end + 1;
 		if (!line.empty() && line.back() == '\r')
 			line.pop_back();
 		size_t tab = line.find('\t');

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
 namespace DeskbarHost {
 
@@ -69,7 +68,6 @@ void OutputRedirect::Release(Stream& stream)
 void OutputRedirect::Stop()
 {
 	std::fflush(stdout);
-	std::cout.flush();
 	std::fflush(stderr);
 	Release(fOutput);
 	Release(fError);

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <iostream>
 
 namespace DeskbarHost {
 
@@ -79,7 +78,6 @@ void OutputCapture::Stop()
 {
 	if (fReadFd < 0)
 		return;
-	std::cout.flush();
 	std::fflush(stdout);
 	// The pipe's last writer is standard output itself: replacing it lets the reader see the end.
 	int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
