@@ -27,6 +27,8 @@ void FrontEnds::StopAll()
 
 std::vector<FrontEnd*> FrontEnds::Started() const
 {
+	if (fTouched)
+		fTouched();
 	std::vector<FrontEnd*> started;
 	for (const auto& entry : fFrontEnds) {
 		if (entry->started)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
 	bool StartAll();
 	// Stops the started ones (FrontEnd::Stop); events still reach them until Stopped.
 	void StopAll();
+	// Runs `touched` on the raising thread whenever an event comes, before it reaches the front
+	// ends: how the session knows it is busy. Before any is started.
+	void OnEveryEvent(std::function<void()> touched) { fTouched = std::move(touched); }
 
 	// The front end whose clicks carry `origin`; for no origin, the one that answers menus nobody
 	// opened. Null for none.
@@ -52,10 +56,11 @@ private:
 		std::unique_ptr<FrontEnd> frontEnd;
 		std::atomic<bool> started{false};
 	};
-	// The started front ends, in order.
+	// The started front ends, in order. Every event asks for them, and so tells fTouched.
 	std::vector<FrontEnd*> Started() const;
 
 	std::vector<std::unique_ptr<Entry>> fFrontEnds;
+	std::function<void()> fTouched;
 };
 
 } // namespace DeskbarHost

@@ -19,6 +19,7 @@
 #include "FrontEnd.h"
 #include "FrontEndFactory.h"
 #include "FrontEnds.h"
+#include "HeapTrim.h"
 #include "HostText.h"
 #include "MenuBroker.h"
 #include "RememberedItems.h"
@@ -33,6 +34,8 @@ namespace {
 
 constexpr bigtime_t kWindowsCloseTimeout = 2000000;
 constexpr bigtime_t kTrayStopTimeout = 2000000;
+// Long enough that a burst of work (a check, its news and the sounds) has ended.
+constexpr bigtime_t kQuietBeforeTrim = 10000000;
 
 class Session {
 public:
@@ -69,6 +72,8 @@ public:
 		// A reader of our output that has gone must not end the desktop's tray.
 		signal(SIGPIPE, SIG_IGN);
 
+		// The heap gives back what a burst of work left once the host is quiet again.
+		fFrontEnds.OnEveryEvent([this] { fTrim.Touch(); });
 		InstallHooks();
 		fTray = std::make_unique<Tray>(fFrontEnds);
 		// Where the items draw nothing, the desktop's own colour shows: the panel's, the tray's that
@@ -215,6 +220,7 @@ private:
 	HostOptions fOptions;
 	FrontEndPlan fPlan;
 	EventLoop fLoop;
+	HeapTrim fTrim{fLoop, kQuietBeforeTrim};
 	FrontEnds fFrontEnds;
 	std::unique_ptr<Tray> fTray;
 	std::unique_ptr<RememberedItems> fRemembered;
