@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#include "AreaCopy.h"
 
 namespace DeskbarHost {
 
@@ -97,36 +98,12 @@ BPoint TrayIcon::ToSource(int x, int y) const
 
 void TrayIcon::Update(const InterfaceHost::Pixels& pixels)
 {
-	// The bounding box of what differs from the picture last taken.
-	int left = fWidth, top = fHeight, right = -1, bottom = -1;
-	int sourceLeft = int(std::lround(fArea.left));
-	int sourceTop = int(std::lround(fArea.top));
-	for (int y = 0; y < fHeight; y++) {
-		uint8* row = fPicture.data() + size_t(y) * size_t(fWidth) * 4;
-		int sy = sourceTop + y;
-		for (int x = 0; x < fWidth; x++) {
-			int sx = sourceLeft + x;
-			uint8 pixel[4] = {0, 0, 0, 0};
-			if (sx >= 0 && sy >= 0 && sx < pixels.width && sy < pixels.height)
-				std::memcpy(pixel, pixels.bits.data() + (size_t(sy) * size_t(pixels.width) + size_t(sx)) * 4,
-				            4);
-			if (fAlpha) {
-				// The tray composites "over", which takes the colours premultiplied.
-				for (int c = 0; c < 3; c++)
-					pixel[c] = uint8((pixel[c] * pixel[3] + 127) / 255);
-			}
-			if (fHasPicture && std::memcmp(row + size_t(x) * 4, pixel, 4) == 0)
-				continue;
-			std::memcpy(row + size_t(x) * 4, pixel, 4);
-			left = std::min(left, x);
-			right = std::max(right, x);
-			top = std::min(top, y);
-			bottom = std::max(bottom, y);
-		}
-	}
+	// The tray composites "over", which takes the colours premultiplied.
+	PixelBox changed = CopyArea(pixels, int(std::lround(fArea.left)), int(std::lround(fArea.top)), fWidth,
+	                            fHeight, fAlpha, !fHasPicture, fPicture);
 	fHasPicture = true;
-	if (right >= left)
-		Paint(left, top, right - left + 1, bottom - top + 1);
+	if (!changed.Empty())
+		Paint(changed.x, changed.y, changed.width, changed.height);
 }
 
 void TrayIcon::Paint(int x, int y, int w, int h)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AreaCopy.h"
 #include "ProgramFace.h"
 
 namespace DeskbarHost {
@@ -201,31 +202,11 @@ void WindowMirror::Unmap()
 
 void WindowMirror::Update(const InterfaceHost::Pixels& pixels)
 {
-	// The bounding box of what differs from the picture last put.
-	int left = fWidth, top = fHeight, right = -1, bottom = -1;
-	int sourceLeft = int(std::lround(fArea.left));
-	int sourceTop = int(std::lround(fArea.top));
-	for (int y = 0; y < fHeight; y++) {
-		uint8* shown = fShown.data() + size_t(y) * size_t(fWidth) * 4;
-		int sy = sourceTop + y;
-		for (int x = 0; x < fWidth; x++) {
-			int sx = sourceLeft + x;
-			uint8 pixel[4] = {0, 0, 0, 0};
-			if (sx >= 0 && sy >= 0 && sx < pixels.width && sy < pixels.height)
-				std::memcpy(pixel, pixels.bits.data() + (size_t(sy) * size_t(pixels.width) + size_t(sx)) * 4,
-				            4);
-			if (fHasPicture && std::memcmp(shown + size_t(x) * 4, pixel, 4) == 0)
-				continue;
-			std::memcpy(shown + size_t(x) * 4, pixel, 4);
-			left = std::min(left, x);
-			right = std::max(right, x);
-			top = std::min(top, y);
-			bottom = std::max(bottom, y);
-		}
-	}
+	PixelBox changed = CopyArea(pixels, int(std::lround(fArea.left)), int(std::lround(fArea.top)), fWidth,
+	                            fHeight, false, !fHasPicture, fShown);
 	fHasPicture = true;
-	if (right >= left)
-		Put(left, top, right - left + 1, bottom - top + 1);
+	if (!changed.Empty())
+		Put(changed.x, changed.y, changed.width, changed.height);
 }
 
 void WindowMirror::Repaint(int x, int y, int w, int h)
