@@ -8,6 +8,7 @@
 #include <TextFace.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "Eventually.h"
 #include "HttpPeer.h"
@@ -269,7 +270,25 @@ TEST_F(RealPanelMenuTest, AHighlightMoveSendsTheServerOnlyTheRowsThatChange)
 	BPrivate::MenuLayout layout = BPrivate::LayOutMenu(entries, BPrivate::kDefaultFontSize);
 	RequestRecorder recorder(fServer->Name(), window);
 	ASSERT_TRUE(recorder.Ok()) << "the server records no requests";
-	ASSERT_TRUE(recorder.Take());
+	// The menu is drawn whole first, once it is mapped; what the moves cost is counted from when
+	// that drawing has been sent and nothing more is on its way.
+	BPrivate::Pixels resting = BPrivate::PaintMenu(entries, layout, -1);
+	BRect first = layout.entries[2];
+	int restX = int(first.left) + 2, restY = int(first.top) + 1;
+	rgb_color rest = resting.At(restX, restY);
+	uint32_t restColour = uint32_t(rest.red) << 16 | uint32_t(rest.green) << 8 | rest.blue;
+	ASSERT_TRUE(fClient->AwaitImage(
+	        window, [&](const Image& shown) { return shown.At(restX, restY) == restColour; }));
+	ASSERT_TRUE(Eventually(
+	        [&] {
+		        std::this_thread::sleep_for(200ms);
+		        std::optional<std::vector<RecordedRequest>> drawn = recorder.Take();
+		        return drawn &&
+		               std::none_of(drawn->begin(), drawn->end(),
+		                            [](const RecordedRequest& request) { return request.put.has_value(); });
+	        },
+	        10s, 0ms))
+	        << "the menu keeps being drawn";
 
 	// From news item to news item, top to bottom and back up: each move changes two rows.
 	std::vector<int32> path;
