@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "LoopbackSocket.h"
 #include "TestFolders.h"
@@ -70,9 +71,10 @@ TEST(FrontEndChoiceTest, ModesAreParsedByTheirNamesOnly)
 		bool valid;
 		FrontEndMode want;
 	} cases[] = {
-	        {"text", true, FrontEndMode::Text},       {"desktop", true, FrontEndMode::Desktop},
-	        {"both", true, FrontEndMode::Both},       {"", false, FrontEndMode::Automatic},
-	        {"Text", false, FrontEndMode::Automatic}, {"x11", false, FrontEndMode::Automatic},
+	        {"text", true, FrontEndMode::Text},      {"desktop", true, FrontEndMode::Desktop},
+	        {"both", true, FrontEndMode::Both},      {"terminal", true, FrontEndMode::Terminal},
+	        {"", false, FrontEndMode::Automatic},    {"Text", false, FrontEndMode::Automatic},
+	        {"x11", false, FrontEndMode::Automatic},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.value);
@@ -84,42 +86,174 @@ TEST(FrontEndChoiceTest, ModesAreParsedByTheirNamesOnly)
 
 TEST(FrontEndChoiceTest, TheRuleJoinsTheModeAndWhatCanBeReached)
 {
+	constexpr const char* kNoBus = "no DBUS_SESSION_BUS_ADDRESS";
+	constexpr const char* kNoDisplay = "no DISPLAY";
+	constexpr const char* kNoTerminal = "standard input is no terminal";
 	struct Case {
 		const char* what;
 		FrontEndMode mode;
-		bool bus, display;
-		bool ok, text, tray, shown;
+		bool bus, display, terminal;
+		bool ok, text, tray, shown, drawn;
+		// What the one line of a refusal names.
+		std::vector<const char*> said;
 	} cases[] = {
-	        {"automatic, nothing there", FrontEndMode::Automatic, false, false, true, true, false, false},
-	        {"automatic, a bus", FrontEndMode::Automatic, true, false, true, false, true, false},
-	        {"automatic, a display", FrontEndMode::Automatic, false, true, true, false, false, true},
-	        {"automatic, both", FrontEndMode::Automatic, true, true, true, false, true, true},
-	        {"text, whatever is there", FrontEndMode::Text, true, true, true, true, false, false},
-	        {"desktop, nothing there", FrontEndMode::Desktop, false, false, false, false, false, false},
-	        {"desktop, a display", FrontEndMode::Desktop, false, true, true, false, false, true},
-	        {"both, nothing there", FrontEndMode::Both, false, false, false, false, false, false},
-	        {"both, a bus", FrontEndMode::Both, true, false, true, true, true, false},
+	        {"automatic, pipes",
+	         FrontEndMode::Automatic,
+	         false,
+	         false,
+	         false,
+	         true,
+	         true,
+	         false,
+	         false,
+	         false,
+	         {}},
+	        {"automatic, a bus",
+	         FrontEndMode::Automatic,
+	         true,
+	         false,
+	         false,
+	         true,
+	         false,
+	         true,
+	         false,
+	         false,
+	         {}},
+	        {"automatic, a display",
+	         FrontEndMode::Automatic,
+	         false,
+	         true,
+	         false,
+	         true,
+	         false,
+	         false,
+	         true,
+	         false,
+	         {}},
+	        {"automatic, both",
+	         FrontEndMode::Automatic,
+	         true,
+	         true,
+	         false,
+	         true,
+	         false,
+	         true,
+	         true,
+	         false,
+	         {}},
+	        {"automatic, a terminal alone",
+	         FrontEndMode::Automatic,
+	         false,
+	         false,
+	         true,
+	         true,
+	         false,
+	         false,
+	         false,
+	         true,
+	         {}},
+	        {"automatic, a terminal on a desktop",
+	         FrontEndMode::Automatic,
+	         false,
+	         true,
+	         true,
+	         true,
+	         false,
+	         false,
+	         true,
+	         false,
+	         {}},
+	        {"text, whatever is there",
+	         FrontEndMode::Text,
+	         true,
+	         true,
+	         true,
+	         true,
+	         true,
+	         false,
+	         false,
+	         false,
+	         {}},
+	        {"desktop, nothing there",
+	         FrontEndMode::Desktop,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         {kNoBus, kNoDisplay}},
+	        {"desktop, a display",
+	         FrontEndMode::Desktop,
+	         false,
+	         true,
+	         false,
+	         true,
+	         false,
+	         false,
+	         true,
+	         false,
+	         {}},
+	        {"both, nothing there",
+	         FrontEndMode::Both,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         {kNoBus, kNoDisplay}},
+	        {"both, a bus", FrontEndMode::Both, true, false, false, true, true, true, false, false, {}},
+	        {"terminal, a terminal",
+	         FrontEndMode::Terminal,
+	         true,
+	         true,
+	         true,
+	         true,
+	         false,
+	         false,
+	         false,
+	         true,
+	         {}},
+	        {"terminal, pipes",
+	         FrontEndMode::Terminal,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         false,
+	         {kNoTerminal}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		DesktopReach reach;
 		reach.sessionBus = c.bus;
-		reach.busInfo = c.bus ? "unix:path=/run/bus" : "no DBUS_SESSION_BUS_ADDRESS";
+		reach.busInfo = c.bus ? "unix:path=/run/bus" : kNoBus;
 		reach.display = c.display;
-		reach.displayInfo = c.display ? ":5" : "no DISPLAY";
+		reach.displayInfo = c.display ? ":5" : kNoDisplay;
+		reach.terminal = c.terminal;
+		reach.terminalInfo = c.terminal ? "" : kNoTerminal;
 		FrontEndPlan plan;
 		std::string error;
 		ASSERT_EQ(PlanFrontEnds(c.mode, reach, &plan, &error), c.ok) << error;
 		if (!c.ok) {
 			// One line that says what is missing.
-			EXPECT_NE(error.find("no DBUS_SESSION_BUS_ADDRESS"), std::string::npos) << error;
-			EXPECT_NE(error.find("no DISPLAY"), std::string::npos) << error;
+			for (const char* missing : c.said)
+				EXPECT_NE(error.find(missing), std::string::npos) << error;
 			EXPECT_EQ(error.find('\n'), std::string::npos);
 			continue;
 		}
 		EXPECT_EQ(plan.text, c.text);
 		EXPECT_EQ(plan.desktopTray, c.tray);
 		EXPECT_EQ(plan.display, c.shown);
+		EXPECT_EQ(plan.terminal, c.drawn);
 		EXPECT_FALSE(plan.reason.empty());
 	}
 }

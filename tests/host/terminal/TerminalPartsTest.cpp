@@ -1,12 +1,11 @@
 // The terminal front end's pieces in memory: the colours, the icon's cells, the menu boxes, the
-// windows' forms, the tally of the news, and the choice of the front end.
+// windows' forms and the tally of the news.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 
 #include "Canvas.h"
-#include "FrontEndChoice.h"
 #include "IconCells.h"
 #include "MenuBox.h"
 #include "NewsTally.h"
@@ -330,48 +329,6 @@ TEST(TerminalPartsTest, TheBellRingsOncePerBurstAndTheNewsAreCountedUntilSeen)
 	EXPECT_EQ(tally.News(2), 1);
 	tally.Seen(1);
 	EXPECT_EQ(tally.News(1), 0);
-}
-
-TEST(TerminalPartsTest, TheTerminalIsChosenWhereNothingButATerminalIsThere)
-{
-	FrontEndMode mode = FrontEndMode::Automatic;
-	EXPECT_TRUE(ParseFrontEndMode("terminal", &mode));
-	EXPECT_EQ(mode, FrontEndMode::Terminal);
-	struct Case {
-		const char* what;
-		FrontEndMode mode;
-		bool bus, display, terminal;
-		bool ok, text, shown, drawn;
-	} cases[] = {
-	        {"automatic, a terminal alone", FrontEndMode::Automatic, false, false, true, true, false, false,
-	         true},
-	        {"automatic, pipes", FrontEndMode::Automatic, false, false, false, true, true, false, false},
-	        {"automatic, a terminal on a desktop", FrontEndMode::Automatic, false, true, true, true, false,
-	         true, false},
-	        {"terminal, a terminal", FrontEndMode::Terminal, true, true, true, true, false, false, true},
-	        {"terminal, pipes", FrontEndMode::Terminal, false, false, false, false, false, false, false},
-	        {"text, a terminal", FrontEndMode::Text, false, false, true, true, true, false, false},
-	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.what);
-		DesktopReach reach;
-		reach.sessionBus = c.bus;
-		reach.busInfo = c.bus ? "unix:path=/run/bus" : "no DBUS_SESSION_BUS_ADDRESS";
-		reach.display = c.display;
-		reach.displayInfo = c.display ? ":5" : "no DISPLAY";
-		reach.terminal = c.terminal;
-		reach.terminalInfo = c.terminal ? "" : "standard input is no terminal";
-		FrontEndPlan plan;
-		std::string error;
-		ASSERT_EQ(PlanFrontEnds(c.mode, reach, &plan, &error), c.ok) << error;
-		if (!c.ok) {
-			EXPECT_NE(error.find("standard input is no terminal"), std::string::npos) << error;
-			continue;
-		}
-		EXPECT_EQ(plan.text, c.text);
-		EXPECT_EQ(plan.display, c.shown);
-		EXPECT_EQ(plan.terminal, c.drawn);
-	}
 }
 
 } // namespace
